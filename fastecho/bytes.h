@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tolvane {
+
+// Little-endian integers and NUL-ended texts read at an offset of a byte
+// span. Nothing here reads outside the span it is given.
+
+inline std::uint16_t read16le(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+inline std::uint32_t read32le(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8) |
+         (std::uint32_t{bytes[at + 2]} << 16) | (std::uint32_t{bytes[at + 3]} << 24);
+}
+
+// The text of a field of `size` bytes at `at`: the bytes up to the first NUL,
+// or the whole field when it holds none.
+inline std::string_view readText(std::span<const std::uint8_t> bytes, std::size_t at,
+                                 std::size_t size) {
+  const auto field = bytes.subspan(at, size);
+  std::size_t length = 0;
+  while (length < field.size() && field[length] != 0) {
+    ++length;
+  }
+  return {reinterpret_cast<const char*>(field.data()), length};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tolvane::layout {
+
+// FASTECHO.CFG, format revision 5, is five pieces back to back, little-endian
+// throughout, with no gaps and no alignment:
+//
+//   header  config   at 0                      4644 bytes
+//   junk    extension data                    config.offset bytes
+//   nodes   NodeCnt Node records              306 bytes each
+//   areas   AreaCnt Area records              164 bytes each
+//   tail    the rest of the file              left bytes, may be none
+//
+// junk is a chain of extension blocks: a 6-byte head (16-bit type, 16-bit
+// body length, 2 bytes unused) and the body. The body of a type-7 block is
+// the AKA table: 11 Aka records of 42 bytes.
+//
+// A text field holds bytes up to its first NUL; one without a NUL ends at
+// the start of the next named field or at the end of its record. Only the
+// fields named here are interpreted; every other byte is held as read.
+
+// A field: its offset in its record and its width in bytes.
+struct Field {
+  std::size_t offset;
+  std::size_t size;
+};
+
+namespace header {
+inline constexpr std::size_t kSize = 4644;
+inline constexpr Field revision{0, 2};
+inline constexpr Field flags{2, 4};
+inline constexpr Field nodeCnt{6, 2};
+inline constexpr Field areaCnt{8, 2};
+inline constexpr Field netmailPath{12, 112};
+inline constexpr Field netFilePath{124, 56};
+inline constexpr Field outboundPath{180, 168};
+inline constexpr Field originText{348, 800};
+inline constexpr Field noArcPath{1148, 3492};
+inline constexpr Field offset{4640, 4};
+
+inline constexpr std::uint16_t kRevision = 5;
+inline constexpr std::uint32_t kBinkPointFlag = 0x00000040;
+}  // namespace header
+
+namespace extension {
+inline constexpr std::size_t kHeadSize = 6;
+inline constexpr Field type{0, 2};
+inline constexpr Field length{2, 2};
+inline constexpr std::uint16_t kAkaTable = 7;
+}  // namespace extension
+
+namespace aka {
+inline constexpr std::size_t kSize = 42;
+inline constexpr std::size_t kCount = 11;
+inline constexpr std::size_t kTableSize = kSize * kCount;  // 462
+inline constexpr Field zone{0, 2};
+inline constexpr Field net{2, 2};
+inline constexpr Field node{4, 2};
+inline constexpr Field point{6, 2};
+inline constexpr Field domain{8, 34};
+}  // namespace aka
+
+namespace node {
+inline constexpr std::size_t kSize = 306;
+}  // namespace node
+
+namespace area {
+inline constexpr std::size_t kSize = 164;
+inline constexpr Field tag{0, 41};
+inline constexpr Field type{41, 1};
+// Byte 46: OrderKey in bits 3-7. Byte 47: Storage in bits 0-2, AkaIndex in
+// bits 4-7. The other bits are not read.
+inline constexpr std::size_t kOrderKeyByte = 46;
+inline constexpr std::size_t kStorageByte = 47;
+inline constexpr Field path{66, 56};
+inline constexpr Field orderText{122, 42};
+
+inline constexpr std::uint8_t kLastType = 4;
+inline constexpr std::uint8_t kLastAkaIndex = 10;
+}  // namespace area
+
+}  // namespace tolvane::layout

@@ -1,0 +1,119 @@
+#include "fastecho/loader.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "fastecho/refusals.h"
+#include "frame/stop.h"
+
+namespace tolvane {
+namespace {
+
+// The numbered checks of loading, as the DOS original printed them.
+constexpr Check kHeaderRead{50, "1 == fread(&config,sizeof config,1,fp)"};
+constexpr Check kRevision{51, "5  == config.revision"};
+constexpr Check kOffsetSet{52, "0 != config.offset"};
+constexpr Check kJunkGranted{53, "0L  != (junk = malloc(config.offset))"};
+constexpr Check kJunkRead{54, "config.offset == fread(junk,sizeof(char),config.offset,fp)"};
+constexpr Check kAkasFound{62, "0L  != akas"};
+constexpr Check kNodesGranted{63, "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))"};
+constexpr Check kNodesRead{64, "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)"};
+constexpr Check kAreasGranted{65, "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))"};
+constexpr Check kAreasRead{66, "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)"};
+constexpr Check kTailGranted{69, "0L  != (tail = malloc(left))"};
+constexpr Check kTailRead{70, "left == fread(tail,sizeof(char),left,fp)"};
+
+// Walks the extension blocks of junk. Every head that ends before the end of
+// junk is visited and the walk never stops early, so of several type-7
+// blocks the last one wins.
+void findAkas(ConfigImage& image, std::uint32_t offset) {
+  const auto junk = image.junk.span();
+  const std::uint64_t end = offset;
+  std::uint64_t position = 0;
+  while (position + layout::extension::kHeadSize < end) {
+    const std::size_t at = static_cast<std::size_t>(position);
+    const std::uint16_t type = read16le(junk, at + layout::extension::type.offset);
+    const std::uint16_t length = read16le(junk, at + layout::extension::length.offset);
+    if (type == layout::extension::kAkaTable) {
+      const std::uint64_t body = position + layout::extension::kHeadSize;
+      image.hasAkas = true;
+      image.akas = static_cast<std::size_t>(body);
+      image.akasBytes = static_cast<std::size_t>(std::min<std::uint64_t>(length, end - body));
+    }
+    position += layout::extension::kHeadSize + length;
+  }
+}
+
+// Reads `count` records of `recordSize` bytes into `table`; returns how many
+// whole records arrived.
+std::size_t readRecords(Source& in, Block<std::uint8_t>& table, std::size_t recordSize) {
+  return in.read(table.span()) / recordSize;
+}
+
+}  // namespace
+
+void loadImage(Source& in, std::string_view argv0, ConfigImage& image) {
+  require(in.read(image.config) == image.config.size(), kHeaderRead);
+  Header config = image.header();
+  require(config.revision() == layout::header::kRevision, kRevision);
+  const std::uint32_t offset = config.offset();
+  require(offset != 0, kOffsetSet);
+
+  image.junk = obtainBytes(static_cast<std::uint16_t>(offset));
+  require(static_cast<bool>(image.junk), kJunkGranted);
+  // Never asks for more than the block holds: an offset above 65535 gets a
+  // block of its low 16 bits and then fails the count.
+  require(in.read(image.junk.span()) == offset, kJunkRead);
+
+  findAkas(image, offset);
+  require(image.hasAkas, kAkasFound);
+
+  const std::uint16_t nodeCnt = config.nodeCnt();
+  image.nodes = obtainTable<std::uint8_t>(nodeCnt, layout::node::kSize);
+  require(static_cast<bool>(image.nodes), kNodesGranted);
+  require(readRecords(in, image.nodes, layout::node::kSize) == nodeCnt, kNodesRead);
+
+  const std::uint16_t areaCnt = config.areaCnt();
+  image.areas = obtainTable<std::uint8_t>(areaCnt, layout::area::kSize);
+  require(static_cast<bool>(image.areas), kAreasGranted);
+  require(readRecords(in, image.areas, layout::area::kSize) == areaCnt, kAreasRead);
+
+  // The rest of the file. A length that cannot be held in 32 bits, or one
+  // below the read position (not a plain file), counts as the largest, so it
+  // fails the checks instead of wrapping to a small count.
+  const std::uint64_t length = in.length();
+  const std::uint64_t position = in.position();
+  const std::uint64_t rest =
+      length >= position ? length - position : std::numeric_limits<std::uint32_t>::max();
+  image.left = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(rest, std::numeric_limits<std::uint32_t>::max()));
+  if (image.left != 0) {
+    image.tail = obtainBytes(static_cast<std::uint16_t>(image.left));
+    require(static_cast<bool>(image.tail), kTailGranted);
+    require(in.read(image.tail.span()) == image.left, kTailRead);
+  }
+
+  refuseUnconvertible(image, argv0);
+}
+
+void loadConfiguration(std::string_view argv0, const char* fe, PathBuffer& pathBuffer,
+                       ConfigImage& image) {
+  std::string name = fe != nullptr ? fe : "(null)";
+  name += "/FASTECHO.CFG";
+
+  // A name too long for the buffer is never shortened and opened: it fails
+  // like a name that cannot be opened, and the message shows all of it.
+  FileSource in(pathBuffer.assign(name) ? pathBuffer.c_str() : nullptr);
+  if (!in.isOpen()) {
+    std::string message(argv0);
+    message += ": Cannot open ";
+    message += name;
+    message += ", exiting.\nCorrect your FE environment variable setting.\n";
+    throw Stop::openFailure(std::move(message));
+  }
+  loadImage(in, argv0, image);
+  in.close();
+}
+
+}  // namespace tolvane

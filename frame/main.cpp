@@ -1,0 +1,9 @@
+// tolvane: converts the FastEcho configuration FASTECHO.CFG (in the directory
+// named by FE) into the Squish configuration SQUISH.CFG (in the current
+// directory).
+
+#include <cstdlib>
+
+#include "frame/run.h"
+
+int main(int argc, char** argv) { return tolvane::runProgram(argc, argv, std::getenv("FE")); }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <utility>
+
+namespace tolvane {
+
+// The memory rules of the 16-bit DOS original, which the numbered checks rest
+// on: one block holds at most 65535 bytes, a request for zero bytes is granted
+// no block, and a table whose count x record size is above 65535 is granted
+// none. Every block comes zero-filled.
+inline constexpr std::uint32_t kBlockLimit = 65535;
+
+template <typename T>
+class Block {
+ public:
+  Block() = default;
+  Block(std::unique_ptr<T[]> items, std::size_t count) : items_(std::move(items)), count_(count) {}
+
+  explicit operator bool() const { return items_ != nullptr; }
+  T* data() { return items_.get(); }
+  const T* data() const { return items_.get(); }
+  // Number of elements the block holds.
+  std::size_t size() const { return count_; }
+  std::size_t bytes() const { return count_ * sizeof(T); }
+  std::span<T> span() { return {items_.get(), count_}; }
+  std::span<const T> span() const { return {items_.get(), count_}; }
+  T& operator[](std::size_t i) { return items_[i]; }
+  const T& operator[](std::size_t i) const { return items_[i]; }
+
+ private:
+  std::unique_ptr<T[]> items_;
+  std::size_t count_ = 0;
+};
+
+// Whether a request of `bytes` bytes may be granted a block at all.
+bool grantable(std::uint64_t bytes);
+
+// A table of `count` records of `recordSize` bytes, held as elements of T; or
+// no block when the request breaks the rules above or memory is short.
+template <typename T>
+Block<T> obtainTable(std::uint32_t count, std::size_t recordSize = sizeof(T)) {
+  const std::uint64_t bytes = std::uint64_t{count} * recordSize;
+  if (!grantable(bytes)) {
+    return {};
+  }
+  const std::size_t elements = static_cast<std::size_t>(bytes / sizeof(T));
+  std::unique_ptr<T[]> items(new (std::nothrow) T[elements]());
+  if (items == nullptr) {
+    return {};
+  }
+  return Block<T>(std::move(items), elements);
+}
+
+// A block of plain bytes. The loader passes the low 16 bits of its 32-bit
+// lengths, as the original's allocator only took 16.
+inline Block<std::uint8_t> obtainBytes(std::uint16_t bytes) {
+  return obtainTable<std::uint8_t>(bytes, 1);
+}
+
+}  // namespace tolvane

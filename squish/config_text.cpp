@@ -1,0 +1,106 @@
+#include "squish/config_text.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "fastecho/area_keywords.h"
+
+namespace tolvane {
+namespace {
+
+// The letter after the dash on an area line, indexed by an area's Storage.
+// Only "f" (*.MSG) and "$" (Squish) reach the file.
+constexpr std::array<char, 8> StorageLetters = {'q', 'f', '$', 'j', '?', '?', '?', '0'};
+
+constexpr std::string_view kNetmailTag = "FastEcho_Netmail_Directory";
+
+// Squish reads DOS text: every line ends in CR LF, on every platform.
+class Lines {
+ public:
+  explicit Lines(std::string& out) : out_(out) {}
+
+  template <typename... Texts>
+  void line(const Texts&... texts) {
+    (out_.append(std::string_view(texts)), ...);
+    out_.append("\r\n");
+  }
+
+ private:
+  std::string& out_;
+};
+
+void areaLine(Lines& out, std::string_view keyword, std::string_view tag, std::string_view path,
+              char storageLetter, std::string_view address) {
+  const char letter[] = {' ', '-', storageLetter, ' ', '-', 'p', '\0'};
+  out.line(keyword, " ", tag, " ", path, letter, address);
+}
+
+// The parent of the outbound directory: OutboundPath up to its last
+// backslash, which is cut there. A path without a backslash has no parent to
+// name, so the per-domain directories stand beside it under their own names.
+// Gives the prefix of every per-domain Outbound directory: the parent and
+// one backslash, or nothing.
+std::string cutOutbound(Header& config) {
+  const std::size_t backslash = config.outboundPath().rfind('\\');
+  if (backslash == std::string_view::npos) {
+    return {};
+  }
+  config.cutOutboundPath(backslash);
+  std::string prefix(config.outboundPath());
+  prefix += '\\';
+  return prefix;
+}
+
+}  // namespace
+
+std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressText& addrText,
+                            AddressMode mode) {
+  std::string text;
+  text.reserve(4096 + alist.size() * 160);
+  Lines out(text);
+  Header config = image.header();
+
+  for (std::size_t i = 0; i < layout::aka::kCount; ++i) {
+    const AkaRecord aka = image.aka(i);
+    if (!aka.empty()) {
+      out.line("Address ", addrText.format(aka, mode));
+    }
+  }
+  if ((config.flags() & layout::header::kBinkPointFlag) != 0) {
+    out.line("BinkPoint");
+  }
+  out.line("Compress compress.cfg");
+  out.line("NetFile ", config.netFilePath());
+  if (!config.noArcPath().empty()) {
+    out.line("NetFile NoArc ", config.noArcPath());
+  }
+  out.line("Origin ", config.originText());
+  out.line("OutBound ", config.outboundPath());
+
+  if (mode == AddressMode::FiveD) {
+    const std::string prefix = cutOutbound(config);
+    for (std::size_t i = 1; i < layout::aka::kCount; ++i) {
+      const AkaRecord aka = image.aka(i);
+      if (aka.empty() || aka.domain().empty()) {
+        continue;
+      }
+      const std::string zone = std::to_string(aka.zone());
+      out.line("Outbound ", prefix, aka.domain(), " ", zone);
+    }
+  }
+
+  areaLine(out, AreaKeywords[kNetAreaType], kNetmailTag, config.netmailPath(), StorageLetters[1],
+           addrText.format(image.aka(0), mode));
+
+  for (std::size_t i = 0; i < alist.size(); ++i) {
+    const AreaRecord area = image.area(alist[i]);
+    if (area.exported()) {
+      areaLine(out, AreaKeywords[area.type()], area.tag(), area.path(),
+               StorageLetters[area.storage()], addrText.format(image.aka(area.akaIndex()), mode));
+    }
+  }
+  return text;
+}
+
+}  // namespace tolvane

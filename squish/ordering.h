@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fastecho/config_image.h"
+#include "frame/memory16.h"
+
+namespace tolvane {
+
+// The order in which areas go into SQUISH.CFG, as references (indices) into
+// the loaded areas; the records themselves never move.
+using AreaList = Block<std::uint16_t>;
+
+// Builds and sorts `alist` over the loaded areas: net areas, then echo, dupe
+// and bad areas; within one Type by OrderKey, then by OrderText without
+// regard to the case of a to z.
+void orderAreas(const ConfigImage& image, AreaList& alist);
+
+// FastEcho's comparison of two areas: negative, zero or positive. It is not a
+// strict ordering when types 0 and 2 mix, so it is not what the sort uses;
+// the sorted list satisfies it for every pair.
+int compareAreas(const AreaRecord& first, const AreaRecord& second);
+
+}  // namespace tolvane

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "fastecho/config_image.h"
+#include "frame/address_mode.h"
+#include "frame/path_buffer.h"
+#include "squish/address_text.h"
+#include "squish/ordering.h"
+
+namespace tolvane {
+
+// The last stage: builds the text of SQUISH.CFG and writes it to the current
+// directory.
+void writeSquishConfig(ConfigImage& image, const AreaList& alist, AddressText& addrText,
+                       AddressMode mode, std::string_view argv0, PathBuffer& pathBuffer);
+
+}  // namespace tolvane
