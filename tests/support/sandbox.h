@@ -1,0 +1,44 @@
+#pragma once
+
+// One end-to-end case: a folder named by FE holding FASTECHO.CFG and a work
+// folder that is the current directory of the run, where SQUISH.CFG goes.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image_builder.h"
+#include "program_run.h"
+
+namespace support {
+
+class Sandbox {
+ public:
+  Sandbox();
+
+  const std::filesystem::path& feDir() const { return feDir_; }
+  const std::filesystem::path& workDir() const { return workDir_; }
+  std::filesystem::path output() const { return workDir_ / "SQUISH.CFG"; }
+
+  void input(const fixture::Bytes& bytes) const;
+  void input(const fixture::Image& image) const { input(image.bytes()); }
+
+  // Runs with FE naming the input folder and the work folder as current
+  // directory; invocation() gives that setting to adjust before run().
+  Outcome run(std::vector<std::string> argv) const;
+  Outcome run(Invocation invocation) const;
+  Invocation invocation(std::vector<std::string> argv) const;
+
+  // SQUISH.CFG as the run left it, or nothing when there is none.
+  std::optional<std::string> squish() const;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path feDir_;
+  std::filesystem::path workDir_;
+};
+
+// What the check stop writes for a failed numbered check.
+std::string checkStop(int line, const std::string& expression);
+
+}  // namespace support
