@@ -21,8 +21,8 @@ std::string areaName(const ConfigImage& image, std::size_t i) {
 
 void refuseUnconvertible(const ConfigImage& image, std::string_view argv0) {
   if (image.akasBytes < layout::aka::kTableSize) {
-    throw Stop::refusal(argv0, "AKA table holds " + std::to_string(image.akasBytes) +
-                                   " bytes, 462 needed");
+    throw Stop::refusal(argv0, "AKA table has " + std::to_string(image.akasBytes) +
+                                   " of its 462 bytes");
   }
   for (std::size_t i = 0; i < image.areaCount(); ++i) {
     const AreaRecord area = image.area(i);

@@ -23,6 +23,8 @@ struct ArgumentCase {
   bool fourD;  // when accepted
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
 class Arguments : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(Arguments, SelectModeOrPrintUsage) {

@@ -1,0 +1,316 @@
+// Loading FASTECHO.CFG: every numbered check in its order, the input open
+// failure and its status, and what a load that cannot be converted gets.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sandbox.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Image;
+using support::checkStop;
+using support::Sandbox;
+
+Image goodImage() {
+  Image image;
+  image.akas[0] = {2, 240, 1, 0, "alpha"};
+  image.netmailPath = "C:\\FD\\NETMAIL";
+  image.areas.push_back({"ONE", 0, 0, 2, 0, "C:\\MSG\\ONE", ""});
+  return image;
+}
+
+Bytes block(std::uint16_t type, std::size_t bodySize) {
+  Bytes out(6 + bodySize, 0);
+  fixture::put16(out, 0, type);
+  fixture::put16(out, 2, static_cast<std::uint16_t>(bodySize));
+  return out;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& part : parts) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// An AKA block that converts: type 7 and the 462-byte table.
+Bytes akaBlock() {
+  Bytes out = block(7, 0);
+  fixture::put16(out, 2, 462);
+  const Bytes table = fixture::akaTable(goodImage().akas);
+  out.insert(out.end(), table.begin(), table.end());
+  return out;
+}
+
+struct CheckCase {
+  const char* name;
+  std::function<Bytes()> bytes;
+  int line;  // 0: the load succeeds
+};
+
+const char* expressionOf(int line) {
+  switch (line) {
+    case 50: return "1 == fread(&config,sizeof config,1,fp)";
+    case 51: return "5  == config.revision";
+    case 52: return "0 != config.offset";
+    case 53: return "0L  != (junk = malloc(config.offset))";
+    case 54: return "config.offset == fread(junk,sizeof(char),config.offset,fp)";
+    case 62: return "0L  != akas";
+    case 63: return "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))";
+    case 64: return "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)";
+    case 65: return "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))";
+    case 66: return "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)";
+    case 69: return "0L  != (tail = malloc(left))";
+    case 70: return "left == fread(tail,sizeof(char),left,fp)";
+  }
+  return "";
+}
+
+Bytes withImage(const std::function<void(Image&)>& change) {
+  Image image = goodImage();
+  change(image);
+  return image.bytes();
+}
+
+Bytes cut(std::size_t keep) {
+  Bytes bytes = goodImage().bytes();
+  bytes.resize(keep);
+  return bytes;
+}
+
+Bytes rawJunk(Bytes junk) {
+  return withImage([&](Image& i) { i.rawJunk = junk; });
+}
+
+const std::size_t kAkaJunk = 6 + 462;
+const std::size_t kGoodSize = fixture::kHeaderSize + kAkaJunk + 306 + 164;
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class Checks : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(Checks, StopAtTheFirstFailingPiece) {
+  const CheckCase& c = GetParam();
+  Sandbox box;
+  support::writeFile(box.workDir() / "SQUISH.CFG", std::string("old config\r\n"));
+  box.input(c.bytes());
+  const support::Outcome outcome = box.run({"tolvane", "-5d"});
+  EXPECT_EQ(outcome.out, "");
+  if (c.line == 0) {
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(box.squish(), "old config\r\n");
+    return;
+  }
+  EXPECT_EQ(outcome.err, checkStop(c.line, expressionOf(c.line)));
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(box.squish(), "old config\r\n") << "a stopped load must leave SQUISH.CFG alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loading, Checks,
+    testing::Values(
+        CheckCase{"EmptyFile", [] { return Bytes{}; }, 50},
+        CheckCase{"HeaderOneShort", [] { return cut(fixture::kHeaderSize - 1); }, 50},
+        CheckCase{"Revision4", [] { return withImage([](Image& i) { i.revision = 4; }); }, 51},
+        CheckCase{"Revision6", [] { return withImage([](Image& i) { i.revision = 6; }); }, 51},
+        CheckCase{"HeaderOnly", [] { return cut(fixture::kHeaderSize); }, 54},
+        CheckCase{"OffsetZero", [] { return withImage([](Image& i) { i.offset = 0; }); }, 52},
+        CheckCase{"Offset65536", [] { return withImage([](Image& i) { i.offset = 65536; }); }, 53},
+        CheckCase{"Offset65537ReadsOneByte",
+                  [] {
+                    Bytes b = withImage([](Image& i) { i.offset = 65537; });
+                    b.resize(b.size() + 70000, 0);
+                    return b;
+                  },
+                  54},
+        CheckCase{"JunkOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk - 1); }, 54},
+        CheckCase{"JunkOfOneByte", [] { return rawJunk(Bytes(1, 7)); }, 62},
+        CheckCase{"JunkOfSixBytesHeadAtEnd", [] { return rawJunk(block(7, 0)); }, 62},
+        CheckCase{"OnlyOtherBlocks",
+                  [] { return rawJunk(joined({block(3, 500), block(0, 10), block(8, 2)})); }, 62},
+        CheckCase{"AkaBlockLastAfterOthers",
+                  [] { return rawJunk(joined({block(3, 20), block(1, 0), akaBlock()})); }, 0},
+        CheckCase{"HeadEndingAtEndIsNotVisited",
+                  [] { return rawJunk(joined({akaBlock(), block(7, 0)})); }, 0},
+        CheckCase{"NodeCntZero",
+                  [] { return withImage([](Image& i) { i.nodes = 0; }); }, 63},
+        CheckCase{"NodeCnt215",
+                  [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63},
+        CheckCase{"NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, 0},
+        CheckCase{"NodesOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk + 305); }, 64},
+        CheckCase{"AreaCntZero",
+                  [] { return withImage([](Image& i) { i.areas.clear(); }); }, 65},
+        CheckCase{"AreaCnt400",
+                  [] {
+                    return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); });
+                  },
+                  65},
+        CheckCase{"AreaCnt399",
+                  [] {
+                    return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); });
+                  },
+                  0},
+        CheckCase{"AreasOneShort", [] { return cut(kGoodSize - 1); }, 66},
+        CheckCase{"NoTail", [] { return goodImage().bytes(); }, 0},
+        CheckCase{"OneTrailingByte",
+                  [] { return withImage([](Image& i) { i.tail.assign(1, 0x55); }); }, 0},
+        CheckCase{"Tail65535", [] { return withImage([](Image& i) { i.tail.assign(65535, 1); }); },
+                  0},
+        CheckCase{"Tail65536", [] { return withImage([](Image& i) { i.tail.assign(65536, 1); }); },
+                  69},
+        CheckCase{"Tail65537", [] { return withImage([](Image& i) { i.tail.assign(65537, 1); }); },
+                  70}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// The open failure: the two-line message, its status counted from its
+// characters, and the name as built from FE.
+struct OpenCase {
+  const char* name;
+  std::optional<std::string> fe;
+  std::string argv0;
+  std::string fileName;
+  int status;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class InputOpen : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(InputOpen, NamesTheFileAndCountsTheMessage) {
+  const OpenCase& c = GetParam();
+  Sandbox box;
+  support::Invocation invocation = box.invocation({c.argv0, "-5d"});
+  invocation.fe = c.fe;
+  const support::Outcome outcome = box.run(invocation);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, c.argv0 + ": Cannot open " + c.fileName +
+                             ", exiting.\nCorrect your FE environment variable setting.\n");
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_FALSE(box.squish().has_value());
+}
+
+const std::string k15 = "C:\\FE2SQ\\FE.EXE";  // 15 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Loading, InputOpen,
+    testing::Values(
+        OpenCase{"FeUnset", std::nullopt, k15, "(null)/FASTECHO.CFG", 105},
+        OpenCase{"FeDosPath", "C:\\FE", k15, "C:\\FE/FASTECHO.CFG", 104},
+        OpenCase{"FeEmptyMeansRoot", "", k15, "/FASTECHO.CFG", 99},
+        OpenCase{"FeTrailingBackslashKept", "C:\\FE\\", k15, "C:\\FE\\/FASTECHO.CFG", 105},
+        // 71 + 166 + 19 = 256 characters: a status of 0 would read as success.
+        OpenCase{"MessageOf256Characters", std::nullopt, std::string(166, 'x'),
+                 "(null)/FASTECHO.CFG", 255},
+        OpenCase{"MessageOf257Characters", std::nullopt, std::string(167, 'x'),
+                 "(null)/FASTECHO.CFG", 1}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// The input name must fit 80 characters; a longer one is never shortened
+// into some other file's name.
+TEST(InputName, EightyCharactersAreOpenedEightyOneAreRefusedWhole) {
+  Sandbox box;
+  box.input(goodImage());
+  // Relative to the work folder, padded with slashes to the length.
+  const auto feFor = [](std::size_t nameLength) {
+    return "../fe" + std::string(nameLength - std::string("../fe/FASTECHO.CFG").size(), '/');
+  };
+  for (const std::size_t length : {80u, 81u}) {
+    const std::string fe = feFor(length);
+    ASSERT_EQ(fe.size() + std::string("/FASTECHO.CFG").size(), length);
+    support::Invocation invocation = box.invocation({"tolvane", "-5d"});
+    invocation.fe = fe;
+    const support::Outcome outcome = box.run(invocation);
+    if (length == 80) {
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.status, 0);
+    } else {
+      const std::string message = "tolvane: Cannot open " + fe +
+                                  "/FASTECHO.CFG, exiting.\n"
+                                  "Correct your FE environment variable setting.\n";
+      EXPECT_EQ(outcome.err, message);
+      EXPECT_EQ(outcome.status, static_cast<int>(message.size() & 0xFF));
+    }
+  }
+}
+
+// Loads that pass every check but could not be converted without reading
+// outside what was loaded.
+struct RefusalCase {
+  const char* name;
+  std::function<Bytes()> bytes;
+  std::string message;  // empty: converts
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, OneLineAndStatus3BeforeAnythingIsWritten) {
+  const RefusalCase& c = GetParam();
+  Sandbox box;
+  support::writeFile(box.output(), std::string("old config\r\n"));
+  box.input(c.bytes());
+  const support::Outcome outcome = box.run({"FE2SQ", "-4d"});
+  if (c.message.empty()) {
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    return;
+  }
+  EXPECT_EQ(outcome.err, "FE2SQ: " + c.message + ", exiting.\n");
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(box.squish(), "old config\r\n");
+}
+
+Bytes withArea(fixture::Area area) {
+  return withImage([&](Image& i) { i.areas.push_back(area); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loading, Refusals,
+    testing::Values(
+        RefusalCase{"AkaBodyShortByLength",
+                    [] {
+                      Bytes b = akaBlock();
+                      fixture::put16(b, 2, 461);
+                      return rawJunk(b);
+                    },
+                    "AKA table has 461 of its 462 bytes"},
+        RefusalCase{"AkaBodyCutByEndOfJunk",
+                    [] {
+                      Bytes b = akaBlock();
+                      b.resize(b.size() - 62);
+                      return rawJunk(b);
+                    },
+                    "AKA table has 400 of its 462 bytes"},
+        RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
+                    [] {
+                      Bytes head = block(7, 0);
+                      fixture::put16(head, 2, 462);
+                      return rawJunk(joined({akaBlock(), head, Bytes{0}}));
+                    },
+                    "AKA table has 1 of its 462 bytes"},
+        RefusalCase{"LastAkaBlockWins",
+                    [] { return rawJunk(joined({akaBlock(), block(7, 10)})); },
+                    "AKA table has 10 of its 462 bytes"},
+        RefusalCase{"TypeFive", [] { return withArea({"ODD", 5, 0, 0, 0, "", ""}); },
+                    "area 2 (ODD) has type 5, not 0 to 4"},
+        RefusalCase{"TypeFiveNotExported",
+                    [] { return withArea({"ODD", 255, 0, 3, 0, "", ""}); },
+                    "area 2 (ODD) has type 255, not 0 to 4"},
+        RefusalCase{"AkaIndex11OnSquishArea",
+                    [] { return withArea({"FAR", 0, 0, 2, 11, "", ""}); },
+                    "area 2 (FAR) uses AKA 11, not 0 to 10"},
+        RefusalCase{"AkaIndex15OnMsgArea",
+                    [] { return withArea({"FAR", 3, 0, 1, 15, "", ""}); },
+                    "area 2 (FAR) uses AKA 15, not 0 to 10"},
+        RefusalCase{"AkaIndex15OnUnwrittenArea",
+                    [] { return withArea({"JAM", 0, 0, 3, 15, "", ""}); }, ""},
+        RefusalCase{"AkaIndex10", [] { return withArea({"TEN", 0, 0, 2, 10, "", ""}); }, ""}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
