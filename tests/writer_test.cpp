@@ -1,0 +1,282 @@
+// The text of SQUISH.CFG: every line, its order and its condition, in both
+// address modes, as the bytes of the written file.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sandbox.h"
+
+namespace {
+
+using fixture::Area;
+using fixture::Image;
+using support::Sandbox;
+
+std::string lines(std::initializer_list<std::string> each) {
+  std::string out;
+  for (const auto& line : each) {
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::string convert(const fixture::Bytes& bytes, const std::string& mode) {
+  Sandbox box;
+  box.input(bytes);
+  const support::Outcome outcome = box.run({"tolvane", mode});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.status, 0);
+  return box.squish().value_or("<no SQUISH.CFG>");
+}
+
+std::string convert(const Image& image, const std::string& mode) {
+  return convert(image.bytes(), mode);
+}
+
+// The system of the worked example: two AKAs, two areas.
+Image example() {
+  Image image;
+  image.akas[0] = {2, 240, 1, 0, "alpha.2"};
+  image.akas[1] = {21, 100, 5, 0, "beta"};
+  image.netFilePath = "C:\\FD\\IN";
+  image.originText = "Test system";
+  image.outboundPath = "C:\\FD\\OUT";
+  image.netmailPath = "C:\\FD\\NETMAIL";
+  image.areas = {
+      {"TEST.ECHO", 0, 0, 2, 0, "C:\\MSG\\TEST", ""},
+      {"BAD_MAIL", 3, 0, 1, 1, "C:\\MSG\\BAD", ""},
+  };
+  return image;
+}
+
+TEST(WorkedExample, FiveDWritesTenLines) {
+  EXPECT_EQ(convert(example(), "-5d"),
+            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
+                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT",
+                   "Outbound C:\\FD\\beta 21",
+                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha",
+                   "EchoArea TEST.ECHO C:\\MSG\\TEST -$ -p2:240/1.0@alpha",
+                   "BadArea BAD_MAIL C:\\MSG\\BAD -f -p21:100/5.0@beta"}));
+}
+
+TEST(WorkedExample, FourDWritesNineLines) {
+  EXPECT_EQ(convert(example(), "-4d"),
+            lines({"Address 2:240/1.0", "Address 21:100/5.0", "Compress compress.cfg",
+                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT",
+                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0",
+                   "EchoArea TEST.ECHO C:\\MSG\\TEST -$ -p2:240/1.0",
+                   "BadArea BAD_MAIL C:\\MSG\\BAD -f -p21:100/5.0"}));
+}
+
+// One variation of the example each, and the whole file it gives.
+struct LineCase {
+  const char* name;
+  std::function<void(Image&)> change;
+  std::string mode;
+  std::string expected;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class Lines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(Lines, WholeFile) {
+  const LineCase& c = GetParam();
+  Image image = example();
+  c.change(image);
+  EXPECT_EQ(convert(image, c.mode), c.expected);
+}
+
+const std::string kMiddle4 = lines({"Compress compress.cfg", "NetFile C:\\FD\\IN",
+                                    "Origin Test system", "OutBound C:\\FD\\OUT"});
+
+void noAreas(Image& image) { image.areas.resize(1), image.areas[0].storage = 0; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Writer, Lines,
+    testing::Values(
+        LineCase{"AllAkasEmptyFiveD",
+                 [](Image& i) {
+                   i.akas = {};
+                   noAreas(i);
+                 },
+                 "-5d",
+                 kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f "
+                                   "-p0:0/0.0@"})},
+        LineCase{"AllAkasEmptyFourD",
+                 [](Image& i) {
+                   i.akas = {};
+                   noAreas(i);
+                 },
+                 "-4d",
+                 kMiddle4 +
+                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p0:0/0.0"})},
+        LineCase{"EmptyAkaStillGivesItsNumbers",
+                 [](Image& i) {
+                   i.akas = {};
+                   i.akas[0] = {1, 0, 3, 4, "x.y"};
+                   i.areas = {{"E", 0, 0, 2, 0, "P", ""}};
+                 },
+                 "-5d",
+                 kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f "
+                                   "-p1:0/3.4@x",
+                                   "EchoArea E P -$ -p1:0/3.4@x"})},
+        LineCase{"BinkPointAndNoArc",
+                 [](Image& i) {
+                   i.akas[1] = {};
+                   i.flags = 0x40;
+                   i.noArcPath = "C:\\FD\\NOARC";
+                   noAreas(i);
+                 },
+                 "-4d",
+                 lines({"Address 2:240/1.0", "BinkPoint", "Compress compress.cfg",
+                        "NetFile C:\\FD\\IN", "NetFile NoArc C:\\FD\\NOARC", "Origin Test system",
+                        "OutBound C:\\FD\\OUT",
+                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0"})},
+        LineCase{"OtherFlagBitsGiveNoBinkPoint",
+                 [](Image& i) {
+                   i.akas[1] = {};
+                   i.flags = 0xFFFFFFBF;
+                   noAreas(i);
+                 },
+                 "-4d",
+                 lines({"Address 2:240/1.0"}) + kMiddle4 +
+                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0"})},
+        LineCase{"OutboundPerDomainEachLineNothingMerged",
+                 [](Image& i) {
+                   i.akas[0] = {2, 240, 1, 0, "zero"};  // entry 0 never gets one
+                   i.akas[3] = {21, 101, 1, 0, "beta.net"};
+                   i.akas[5] = {39, 1, 2, 3, ".hidden"};  // empty once shortened
+                   i.akas[7] = {0, 0, 0, 0, "unused"};    // empty entry
+                   i.akas[10] = {65535, 65535, 65535, 65535, "gamma.a.b"};
+                   i.outboundPath = "C:\\FD\\OUT\\";
+                   noAreas(i);
+                 },
+                 "-5d",
+                 lines({"Address 2:240/1.0@zero", "Address 21:100/5.0@beta",
+                        "Address 21:101/1.0@beta", "Address 39:1/2.3@",
+                        "Address 65535:65535/65535.65535@gamma", "Compress compress.cfg",
+                        "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT\\",
+                        "Outbound C:\\FD\\OUT\\beta 21", "Outbound C:\\FD\\OUT\\beta 21",
+                        "Outbound C:\\FD\\OUT\\gamma 65535",
+                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@zero"})},
+        LineCase{"OutboundWithoutBackslashNamesTheDomainAlone",
+                 [](Image& i) {
+                   i.outboundPath = "OUT";
+                   noAreas(i);
+                 },
+                 "-5d",
+                 lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta",
+                        "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
+                        "OutBound OUT", "Outbound beta 21",
+                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
+        LineCase{"EmptyOutbound",
+                 [](Image& i) {
+                   i.outboundPath = "";
+                   noAreas(i);
+                 },
+                 "-5d",
+                 lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta",
+                        "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
+                        "OutBound ", "Outbound beta 21",
+                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
+        LineCase{"OutboundAtRoot",
+                 [](Image& i) {
+                   i.outboundPath = "\\OUT";
+                   noAreas(i);
+                 },
+                 "-5d",
+                 lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta",
+                        "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
+                        "OutBound \\OUT", "Outbound \\beta 21",
+                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
+        LineCase{"OnlyMsgAndSquishAreasAreWritten",
+                 [](Image& i) {
+                   i.akas[1] = {};
+                   i.areas.clear();
+                   for (std::uint8_t storage = 0; storage < 8; ++storage) {
+                     i.areas.push_back({"S" + std::to_string(storage), 0, storage, storage, 0,
+                                        "P" + std::to_string(storage), ""});
+                   }
+                 },
+                 "-4d",
+                 lines({"Address 2:240/1.0"}) + kMiddle4 +
+                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0",
+                            "EchoArea S1 P1 -f -p2:240/1.0", "EchoArea S2 P2 -$ -p2:240/1.0"})},
+        LineCase{"KeywordOfEveryType",
+                 [](Image& i) {
+                   i.akas[1] = {};
+                   i.areas = {{"T0", 0, 0, 1, 0, "P0", ""}, {"T1", 1, 0, 1, 0, "P1", ""},
+                              {"T2", 2, 0, 2, 0, "P2", ""}, {"T3", 3, 0, 1, 0, "P3", ""},
+                              {"T4", 4, 0, 2, 0, "P4", ""}};
+                 },
+                 "-4d",
+                 lines({"Address 2:240/1.0"}) + kMiddle4 +
+                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0",
+                            "NetArea T1 P1 -f -p2:240/1.0", "EchoArea T0 P0 -f -p2:240/1.0",
+                            "EchoArea T2 P2 -$ -p2:240/1.0", "DupeArea T4 P4 -$ -p2:240/1.0",
+                            "BadArea T3 P3 -f -p2:240/1.0"})}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// A text that fills its whole field, with no NUL, ends at the field's end:
+// nothing of the next field or record is written.
+TEST(TextFields, FullFieldsEndAtTheirSize) {
+  Image image = example();
+  image.netmailPath = std::string(112, 'M');
+  image.netFilePath = std::string(56, 'F');
+  image.outboundPath = std::string(167, 'O') + "\\";
+  image.originText = std::string(800, 'G');
+  image.noArcPath = std::string(3492, 'N');
+  image.akas[0].domain = std::string(34, 'd');
+  image.akas[1].zone = 0x5858;  // "XX", right behind entry 0's domain
+  image.areas = {{std::string(41, 'T'), 0, 0, 2, 0, std::string(56, 'P'), std::string(42, 'K')}};
+  image.headerPatches = {{4640 - 1, 'Z'}};  // the byte before offset, behind NoArcPath
+
+  const std::string d = std::string(34, 'd');
+  EXPECT_EQ(convert(image, "-5d"),
+            lines({"Address 2:240/1.0@" + d, "Address 22616:100/5.0@beta", "Compress compress.cfg",
+                   "NetFile " + std::string(56, 'F'), "NetFile NoArc " + std::string(3491, 'N') + "Z",
+                   "Origin " + std::string(800, 'G'),
+                   "OutBound " + std::string(167, 'O') + "\\",
+                   "Outbound " + std::string(167, 'O') + "\\beta 22616",
+                   "NetArea FastEcho_Netmail_Directory " + std::string(112, 'M') + " -f -p2:240/1.0@" + d,
+                   "EchoArea " + std::string(41, 'T') + " " + std::string(56, 'P') +
+                       " -$ -p2:240/1.0@" + d}));
+}
+
+// Bytes of the header that no field names are held but never read.
+TEST(TextFields, UnnamedHeaderBytesChangeNothing) {
+  Image plain = example();
+  Image noisy = example();
+  for (std::size_t at : {10u, 11u, 4600u, 4639u}) {
+    noisy.headerPatches.push_back({at, 0xA5});
+  }
+  // The bytes behind each text's NUL inside its field are not read either.
+  noisy.netFilePath = std::string("C:\\FD\\IN") + '\0' + "garbage";
+  noisy.areas[0].tag = std::string("TEST.ECHO") + '\0' + "more";
+  for (const char* mode : {"-4d", "-5d"}) {
+    EXPECT_EQ(convert(noisy, mode), convert(plain, mode)) << mode;
+  }
+}
+
+// Texts are written byte for byte, whatever their codes.
+TEST(TextFields, EightBitTextsPassUnchanged) {
+  Image image = example();
+  image.originText = "\x8e\x99\x9a \xe1 caf\xe9";
+  image.areas = {{"\xfc\x62\x65r", 0, 0, 2, 0, "C:\\M\xf6G", ""}};
+  const std::string text = convert(image, "-4d");
+  EXPECT_NE(text.find("Origin \x8e\x99\x9a \xe1 caf\xe9\r\n"), std::string::npos);
+  EXPECT_NE(text.find("EchoArea \xfc\x62\x65r C:\\M\xf6G -$ -p2:240/1.0\r\n"), std::string::npos);
+}
+
+TEST(Replace, AnExistingFileIsReplacedWhole) {
+  Sandbox box;
+  box.input(example());
+  support::writeFile(box.output(), std::string(100000, 'x'));
+  ASSERT_EQ(box.run({"tolvane", "-4d"}).status, 0);
+  EXPECT_EQ(box.squish(), convert(example(), "-4d"));
+}
+
+}  // namespace
