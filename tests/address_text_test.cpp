@@ -1,0 +1,64 @@
+// Address texts as they appear on the Address and area lines, both modes.
+
+#include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+namespace {
+
+struct AddressCase {
+  const char* name;
+  fixture::Aka aka;
+  std::string fourD;
+  std::string fiveD;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
+class Address : public testing::TestWithParam<AddressCase> {};
+
+// Entry 0 gives the first Address line and the netmail line; entry 1 gives
+// an Address line and the only area line, whose text comes after the domain
+// was shortened by the Address line.
+TEST_P(Address, TextInBothModes) {
+  const AddressCase& c = GetParam();
+  fixture::Image image;
+  image.akas[0] = c.aka;
+  image.akas[1] = c.aka;
+  image.areas = {{"A", 0, 0, 1, 1, "P", ""}};
+  for (const bool five : {false, true}) {
+    support::Sandbox box;
+    box.input(image);
+    ASSERT_EQ(box.run({"tolvane", five ? "-5d" : "-4d"}).status, 0);
+    const std::string text = box.squish().value();
+    const std::string& address = five ? c.fiveD : c.fourD;
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Address " + address);
+    EXPECT_NE(text.find(" -f -p" + address + "\r\nEchoArea A P -f -p" + address + "\r\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressText, Address,
+    testing::Values(
+        AddressCase{"DomainCutAtFirstDot", {2, 240, 1, 0, "alpha.2"}, "2:240/1.0", "2:240/1.0@alpha"},
+        AddressCase{"TwoDots", {2, 240, 1, 0, "alpha.2.3"}, "2:240/1.0", "2:240/1.0@alpha"},
+        AddressCase{"EmptyDomain", {1, 2, 3, 4, ""}, "1:2/3.4", "1:2/3.4@"},
+        AddressCase{"DomainBeginningWithDot", {1, 2, 3, 4, ".net"}, "1:2/3.4", "1:2/3.4@"},
+        AddressCase{"PointZeroWritten", {0, 1, 0, 0, "z"}, "0:1/0.0", "0:1/0.0@z"},
+        AddressCase{"LargestNumbers",
+                    {65535, 65535, 65535, 65535, "fidonet"},
+                    "65535:65535/65535.65535",
+                    "65535:65535/65535.65535@fidonet"},
+        AddressCase{"DomainFillingItsField",
+                    {7, 8, 9, 10, std::string(34, 'w')},
+                    "7:8/9.10",
+                    "7:8/9.10@" + std::string(34, 'w')},
+        AddressCase{"DotAtTheEndOfAFullField",
+                    {7, 8, 9, 10, std::string(33, 'w') + "."},
+                    "7:8/9.10",
+                    "7:8/9.10@" + std::string(33, 'w')}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
