@@ -8,7 +8,14 @@
 namespace tolvane {
 
 FileSource::FileSource(const char* name)
-    : file_(name != nullptr ? std::fopen(name, "rb") : nullptr) {}
+    : file_(name != nullptr ? std::fopen(name, "rb") : nullptr) {
+  // A directory opens on this host but never could on DOS: it is no file to
+  // read, and the sysop is better told to correct FE.
+  struct stat info {};
+  if (file_ != nullptr && fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
+    close();
+  }
+}
 
 FileSource::~FileSource() { close(); }
 

@@ -210,6 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "(null)/FASTECHO.CFG", 1}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
+TEST(InputName, DirectoryNamedLikeTheFileIsNotOpened) {
+  Sandbox box;
+  std::filesystem::create_directory(box.feDir() / "FASTECHO.CFG");
+  const support::Outcome outcome = box.run({"tolvane", "-5d"});
+  const std::string message = "tolvane: Cannot open " + box.feDir().string() +
+                              "/FASTECHO.CFG, exiting.\nCorrect your FE environment variable "
+                              "setting.\n";
+  EXPECT_EQ(outcome.err, message);
+  EXPECT_EQ(outcome.status, static_cast<int>(message.size() & 0xFF));
+}
+
 // The input name must fit 80 characters; a longer one is never shortened
 // into some other file's name.
 TEST(InputName, EightyCharactersAreOpenedEightyOneAreRefusedWhole) {
