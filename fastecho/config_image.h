@@ -35,7 +35,8 @@ struct ConfigImage {
   // Entry i (0 to 10) of the AKA table; the loader has made sure all eleven
   // lie inside junk.
   AkaRecord aka(std::size_t i) {
-    return AkaRecord(junk.span().subspan(akas + i * layout::aka::kSize).first<layout::aka::kSize>());
+    return AkaRecord(
+        junk.span().subspan(akas + i * layout::aka::kSize).first<layout::aka::kSize>());
   }
 };
 

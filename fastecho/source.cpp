@@ -17,7 +17,9 @@ FileSource::FileSource(const char* name)
   }
 }
 
-FileSource::~FileSource() { close(); }
+FileSource::~FileSource() {
+  close();
+}
 
 void FileSource::close() {
   if (file_ != nullptr) {
@@ -44,7 +46,8 @@ std::uint64_t FileSource::length() {
 }
 
 std::size_t MemorySource::read(std::span<std::uint8_t> into) {
-  const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(position_, bytes_.size()));
+  const std::size_t start =
+      static_cast<std::size_t>(std::min<std::uint64_t>(position_, bytes_.size()));
   const std::size_t got = std::min(into.size(), bytes_.size() - start);
   if (got != 0) {
     std::memcpy(into.data(), bytes_.data() + start, got);

@@ -6,4 +6,6 @@
 
 #include "frame/run.h"
 
-int main(int argc, char** argv) { return tolvane::runProgram(argc, argv, std::getenv("FE")); }
+int main(int argc, char** argv) {
+  return tolvane::runProgram(argc, argv, std::getenv("FE"));
+}

@@ -2,6 +2,8 @@
 
 namespace tolvane {
 
-bool grantable(std::uint64_t bytes) { return bytes != 0 && bytes <= kBlockLimit; }
+bool grantable(std::uint64_t bytes) {
+  return bytes != 0 && bytes <= kBlockLimit;
+}
 
 }  // namespace tolvane

@@ -13,7 +13,9 @@ struct AddressCase {
   std::string fiveD;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Address : public testing::TestWithParam<AddressCase> {};
 
@@ -42,7 +44,8 @@ TEST_P(Address, TextInBothModes) {
 INSTANTIATE_TEST_SUITE_P(
     AddressText, Address,
     testing::Values(
-        AddressCase{"DomainCutAtFirstDot", {2, 240, 1, 0, "alpha.2"}, "2:240/1.0", "2:240/1.0@alpha"},
+        AddressCase{
+            "DomainCutAtFirstDot", {2, 240, 1, 0, "alpha.2"}, "2:240/1.0", "2:240/1.0@alpha"},
         AddressCase{"TwoDots", {2, 240, 1, 0, "alpha.2.3"}, "2:240/1.0", "2:240/1.0@alpha"},
         AddressCase{"EmptyDomain", {1, 2, 3, 4, ""}, "1:2/3.4", "1:2/3.4@"},
         AddressCase{"DomainBeginningWithDot", {1, 2, 3, 4, ".net"}, "1:2/3.4", "1:2/3.4@"},

@@ -23,7 +23,9 @@ struct ArgumentCase {
   bool fourD;  // when accepted
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Arguments : public testing::TestWithParam<ArgumentCase> {};
 
@@ -62,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"DashFour", {"tolvane", "-4"}, true, true},
                     ArgumentCase{"RestIgnored", {"tolvane", "-4zzz"}, true, true},
                     ArgumentCase{"SlashFourX", {"tolvane", "/4x"}, true, true},
-                    ArgumentCase{"FurtherWordsIgnored", {"tolvane", "-5d", "-4d", "junk"}, true,
-                                 false}),
+                    ArgumentCase{
+                        "FurtherWordsIgnored", {"tolvane", "-5d", "-4d", "junk"}, true, false}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 TEST(Usage, DoesNotConsultFe) {

@@ -54,18 +54,30 @@ struct CheckCase {
 
 const char* expressionOf(int line) {
   switch (line) {
-    case 50: return "1 == fread(&config,sizeof config,1,fp)";
-    case 51: return "5  == config.revision";
-    case 52: return "0 != config.offset";
-    case 53: return "0L  != (junk = malloc(config.offset))";
-    case 54: return "config.offset == fread(junk,sizeof(char),config.offset,fp)";
-    case 62: return "0L  != akas";
-    case 63: return "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))";
-    case 64: return "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)";
-    case 65: return "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))";
-    case 66: return "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)";
-    case 69: return "0L  != (tail = malloc(left))";
-    case 70: return "left == fread(tail,sizeof(char),left,fp)";
+    case 50:
+      return "1 == fread(&config,sizeof config,1,fp)";
+    case 51:
+      return "5  == config.revision";
+    case 52:
+      return "0 != config.offset";
+    case 53:
+      return "0L  != (junk = malloc(config.offset))";
+    case 54:
+      return "config.offset == fread(junk,sizeof(char),config.offset,fp)";
+    case 62:
+      return "0L  != akas";
+    case 63:
+      return "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))";
+    case 64:
+      return "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)";
+    case 65:
+      return "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))";
+    case 66:
+      return "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)";
+    case 69:
+      return "0L  != (tail = malloc(left))";
+    case 70:
+      return "left == fread(tail,sizeof(char),left,fp)";
   }
   return "";
 }
@@ -89,7 +101,9 @@ Bytes rawJunk(Bytes junk) {
 const std::size_t kAkaJunk = 6 + 462;
 const std::size_t kGoodSize = fixture::kHeaderSize + kAkaJunk + 306 + 164;
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Checks : public testing::TestWithParam<CheckCase> {};
 
@@ -132,29 +146,29 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"JunkOfOneByte", [] { return rawJunk(Bytes(1, 7)); }, 62},
         CheckCase{"JunkOfSixBytesHeadAtEnd", [] { return rawJunk(block(7, 0)); }, 62},
         CheckCase{"OnlyOtherBlocks",
-                  [] { return rawJunk(joined({block(3, 500), block(0, 10), block(8, 2)})); }, 62},
-        CheckCase{"AkaBlockLastAfterOthers",
-                  [] { return rawJunk(joined({block(3, 20), block(1, 0), akaBlock()})); }, 0},
-        CheckCase{"HeadEndingAtEndIsNotVisited",
-                  [] { return rawJunk(joined({akaBlock(), block(7, 0)})); }, 0},
-        CheckCase{"NodeCntZero",
-                  [] { return withImage([](Image& i) { i.nodes = 0; }); }, 63},
-        CheckCase{"NodeCnt215",
-                  [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63},
-        CheckCase{"NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, 0},
-        CheckCase{"NodesOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk + 305); }, 64},
-        CheckCase{"AreaCntZero",
-                  [] { return withImage([](Image& i) { i.areas.clear(); }); }, 65},
-        CheckCase{"AreaCnt400",
                   [] {
-                    return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); });
+                    return rawJunk(joined({block(3, 500), block(0, 10), block(8, 2)}));
                   },
-                  65},
-        CheckCase{"AreaCnt399",
+                  62},
+        CheckCase{"AkaBlockLastAfterOthers",
                   [] {
-                    return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); });
+                    return rawJunk(joined({block(3, 20), block(1, 0), akaBlock()}));
                   },
                   0},
+        CheckCase{"HeadEndingAtEndIsNotVisited",
+                  [] {
+                    return rawJunk(joined({akaBlock(), block(7, 0)}));
+                  },
+                  0},
+        CheckCase{"NodeCntZero", [] { return withImage([](Image& i) { i.nodes = 0; }); }, 63},
+        CheckCase{"NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63},
+        CheckCase{"NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, 0},
+        CheckCase{"NodesOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk + 305); }, 64},
+        CheckCase{"AreaCntZero", [] { return withImage([](Image& i) { i.areas.clear(); }); }, 65},
+        CheckCase{"AreaCnt400",
+                  [] { return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); }); }, 65},
+        CheckCase{"AreaCnt399",
+                  [] { return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); }); }, 0},
         CheckCase{"AreasOneShort", [] { return cut(kGoodSize - 1); }, 66},
         CheckCase{"NoTail", [] { return goodImage().bytes(); }, 0},
         CheckCase{"OneTrailingByte",
@@ -177,7 +191,9 @@ struct OpenCase {
   int status;
 };
 
-void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InputOpen : public testing::TestWithParam<OpenCase> {};
 
@@ -198,16 +214,16 @@ const std::string k15 = "C:\\FE2SQ\\FE.EXE";  // 15 characters
 
 INSTANTIATE_TEST_SUITE_P(
     Loading, InputOpen,
-    testing::Values(
-        OpenCase{"FeUnset", std::nullopt, k15, "(null)/FASTECHO.CFG", 105},
-        OpenCase{"FeDosPath", "C:\\FE", k15, "C:\\FE/FASTECHO.CFG", 104},
-        OpenCase{"FeEmptyMeansRoot", "", k15, "/FASTECHO.CFG", 99},
-        OpenCase{"FeTrailingBackslashKept", "C:\\FE\\", k15, "C:\\FE\\/FASTECHO.CFG", 105},
-        // 71 + 166 + 19 = 256 characters: a status of 0 would read as success.
-        OpenCase{"MessageOf256Characters", std::nullopt, std::string(166, 'x'),
-                 "(null)/FASTECHO.CFG", 255},
-        OpenCase{"MessageOf257Characters", std::nullopt, std::string(167, 'x'),
-                 "(null)/FASTECHO.CFG", 1}),
+    testing::Values(OpenCase{"FeUnset", std::nullopt, k15, "(null)/FASTECHO.CFG", 105},
+                    OpenCase{"FeDosPath", "C:\\FE", k15, "C:\\FE/FASTECHO.CFG", 104},
+                    OpenCase{"FeEmptyMeansRoot", "", k15, "/FASTECHO.CFG", 99},
+                    OpenCase{"FeTrailingBackslashKept", "C:\\FE\\", k15, "C:\\FE\\/FASTECHO.CFG",
+                             105},
+                    // 71 + 166 + 19 = 256 characters: a status of 0 would read as success.
+                    OpenCase{"MessageOf256Characters", std::nullopt, std::string(166, 'x'),
+                             "(null)/FASTECHO.CFG", 255},
+                    OpenCase{"MessageOf257Characters", std::nullopt, std::string(167, 'x'),
+                             "(null)/FASTECHO.CFG", 1}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST(InputName, DirectoryNamedLikeTheFileIsNotOpened) {
@@ -257,7 +273,9 @@ struct RefusalCase {
   std::string message;  // empty: converts
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Refusals : public testing::TestWithParam<RefusalCase> {};
 
@@ -283,45 +301,62 @@ Bytes withArea(fixture::Area area) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loading, Refusals,
-    testing::Values(
-        RefusalCase{"AkaBodyShortByLength",
-                    [] {
-                      Bytes b = akaBlock();
-                      fixture::put16(b, 2, 461);
-                      return rawJunk(b);
-                    },
-                    "AKA table has 461 of its 462 bytes"},
-        RefusalCase{"AkaBodyCutByEndOfJunk",
-                    [] {
-                      Bytes b = akaBlock();
-                      b.resize(b.size() - 62);
-                      return rawJunk(b);
-                    },
-                    "AKA table has 400 of its 462 bytes"},
-        RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
-                    [] {
-                      Bytes head = block(7, 0);
-                      fixture::put16(head, 2, 462);
-                      return rawJunk(joined({akaBlock(), head, Bytes{0}}));
-                    },
-                    "AKA table has 1 of its 462 bytes"},
-        RefusalCase{"LastAkaBlockWins",
-                    [] { return rawJunk(joined({akaBlock(), block(7, 10)})); },
-                    "AKA table has 10 of its 462 bytes"},
-        RefusalCase{"TypeFive", [] { return withArea({"ODD", 5, 0, 0, 0, "", ""}); },
-                    "area 2 (ODD) has type 5, not 0 to 4"},
-        RefusalCase{"TypeFiveNotExported",
-                    [] { return withArea({"ODD", 255, 0, 3, 0, "", ""}); },
-                    "area 2 (ODD) has type 255, not 0 to 4"},
-        RefusalCase{"AkaIndex11OnSquishArea",
-                    [] { return withArea({"FAR", 0, 0, 2, 11, "", ""}); },
-                    "area 2 (FAR) uses AKA 11, not 0 to 10"},
-        RefusalCase{"AkaIndex15OnMsgArea",
-                    [] { return withArea({"FAR", 3, 0, 1, 15, "", ""}); },
-                    "area 2 (FAR) uses AKA 15, not 0 to 10"},
-        RefusalCase{"AkaIndex15OnUnwrittenArea",
-                    [] { return withArea({"JAM", 0, 0, 3, 15, "", ""}); }, ""},
-        RefusalCase{"AkaIndex10", [] { return withArea({"TEN", 0, 0, 2, 10, "", ""}); }, ""}),
+    testing::Values(RefusalCase{"AkaBodyShortByLength",
+                                [] {
+                                  Bytes b = akaBlock();
+                                  fixture::put16(b, 2, 461);
+                                  return rawJunk(b);
+                                },
+                                "AKA table has 461 of its 462 bytes"},
+                    RefusalCase{"AkaBodyCutByEndOfJunk",
+                                [] {
+                                  Bytes b = akaBlock();
+                                  b.resize(b.size() - 62);
+                                  return rawJunk(b);
+                                },
+                                "AKA table has 400 of its 462 bytes"},
+                    RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
+                                [] {
+                                  Bytes head = block(7, 0);
+                                  fixture::put16(head, 2, 462);
+                                  return rawJunk(joined({akaBlock(), head, Bytes{0}}));
+                                },
+                                "AKA table has 1 of its 462 bytes"},
+                    RefusalCase{"LastAkaBlockWins",
+                                [] {
+                                  return rawJunk(joined({akaBlock(), block(7, 10)}));
+                                },
+                                "AKA table has 10 of its 462 bytes"},
+                    RefusalCase{"TypeFive",
+                                [] {
+                                  return withArea({"ODD", 5, 0, 0, 0, "", ""});
+                                },
+                                "area 2 (ODD) has type 5, not 0 to 4"},
+                    RefusalCase{"TypeFiveNotExported",
+                                [] {
+                                  return withArea({"ODD", 255, 0, 3, 0, "", ""});
+                                },
+                                "area 2 (ODD) has type 255, not 0 to 4"},
+                    RefusalCase{"AkaIndex11OnSquishArea",
+                                [] {
+                                  return withArea({"FAR", 0, 0, 2, 11, "", ""});
+                                },
+                                "area 2 (FAR) uses AKA 11, not 0 to 10"},
+                    RefusalCase{"AkaIndex15OnMsgArea",
+                                [] {
+                                  return withArea({"FAR", 3, 0, 1, 15, "", ""});
+                                },
+                                "area 2 (FAR) uses AKA 15, not 0 to 10"},
+                    RefusalCase{"AkaIndex15OnUnwrittenArea",
+                                [] {
+                                  return withArea({"JAM", 0, 0, 3, 15, "", ""});
+                                },
+                                ""},
+                    RefusalCase{"AkaIndex10",
+                                [] {
+                                  return withArea({"TEN", 0, 0, 2, 10, "", ""});
+                                },
+                                ""}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The order of the area lines in SQUISH.CFG.
 
+#include "squish/ordering.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 #include "fastecho/loader.h"
 #include "frame/stop.h"
 #include "sandbox.h"
-#include "squish/ordering.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ struct OrderCase {
   std::vector<std::string> expected;
 };
 
-void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Order : public testing::TestWithParam<OrderCase> {};
 
@@ -71,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"OrderTextIgnoresCaseOfLetters",
                   {area("beta", 0, 1, "beta"), area("ALPHA", 0, 1, "ALPHA")},
                   {"ALPHA", "beta"}},
-        OrderCase{"PrefixFirst", {area("abc", 0, 1, "ABC"), area("ab", 0, 1, "AB")},
-                  {"ab", "abc"}},
+        OrderCase{"PrefixFirst", {area("abc", 0, 1, "ABC"), area("ab", 0, 1, "AB")}, {"ab", "abc"}},
         OrderCase{"BracketAfterFoldedLetter",
                   {area("bracket", 0, 1, "[x"), area("ax", 0, 1, "ax")},
                   {"ax", "bracket"}},
@@ -82,9 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"HighBytesAfterEveryLetter",
                   {area("high", 0, 1, "\xe4"), area("zz", 0, 1, "zz"), area("ZZ", 0, 1, "ZZ")},
                   {"zz", "ZZ", "high"}},
-        OrderCase{"KeyBeforeText",
-                  {area("a9", 1, 9, "a"), area("z1", 1, 1, "z")},
-                  {"z1", "a9"}},
+        OrderCase{"KeyBeforeText", {area("a9", 1, 9, "a"), area("z1", 1, 1, "z")}, {"z1", "a9"}},
         OrderCase{"TypeBeforeKey",
                   {area("bad0", 3, 0, "a"), area("dupe31", 4, 31, "z")},
                   {"dupe31", "bad0"}}),

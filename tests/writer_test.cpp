@@ -78,7 +78,9 @@ struct LineCase {
   std::string expected;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Lines : public testing::TestWithParam<LineCase> {};
 
@@ -89,10 +91,12 @@ TEST_P(Lines, WholeFile) {
   EXPECT_EQ(convert(image, c.mode), c.expected);
 }
 
-const std::string kMiddle4 = lines({"Compress compress.cfg", "NetFile C:\\FD\\IN",
-                                    "Origin Test system", "OutBound C:\\FD\\OUT"});
+const std::string kMiddle4 = lines(
+    {"Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT"});
 
-void noAreas(Image& image) { image.areas.resize(1), image.areas[0].storage = 0; }
+void noAreas(Image& image) {
+  image.areas.resize(1), image.areas[0].storage = 0;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Writer, Lines,
@@ -105,14 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "-5d",
                  kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f "
                                    "-p0:0/0.0@"})},
-        LineCase{"AllAkasEmptyFourD",
-                 [](Image& i) {
-                   i.akas = {};
-                   noAreas(i);
-                 },
-                 "-4d",
-                 kMiddle4 +
-                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p0:0/0.0"})},
+        LineCase{
+            "AllAkasEmptyFourD",
+            [](Image& i) {
+              i.akas = {};
+              noAreas(i);
+            },
+            "-4d",
+            kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p0:0/0.0"})},
         LineCase{"EmptyAkaStillGivesItsNumbers",
                  [](Image& i) {
                    i.akas = {};
@@ -123,18 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
                  kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f "
                                    "-p1:0/3.4@x",
                                    "EchoArea E P -$ -p1:0/3.4@x"})},
-        LineCase{"BinkPointAndNoArc",
-                 [](Image& i) {
-                   i.akas[1] = {};
-                   i.flags = 0x40;
-                   i.noArcPath = "C:\\FD\\NOARC";
-                   noAreas(i);
-                 },
-                 "-4d",
-                 lines({"Address 2:240/1.0", "BinkPoint", "Compress compress.cfg",
-                        "NetFile C:\\FD\\IN", "NetFile NoArc C:\\FD\\NOARC", "Origin Test system",
-                        "OutBound C:\\FD\\OUT",
-                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0"})},
+        LineCase{
+            "BinkPointAndNoArc",
+            [](Image& i) {
+              i.akas[1] = {};
+              i.flags = 0x40;
+              i.noArcPath = "C:\\FD\\NOARC";
+              noAreas(i);
+            },
+            "-4d",
+            lines({"Address 2:240/1.0", "BinkPoint", "Compress compress.cfg", "NetFile C:\\FD\\IN",
+                   "NetFile NoArc C:\\FD\\NOARC", "Origin Test system", "OutBound C:\\FD\\OUT",
+                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0"})},
         LineCase{"OtherFlagBitsGiveNoBinkPoint",
                  [](Image& i) {
                    i.akas[1] = {};
@@ -144,54 +148,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "-4d",
                  lines({"Address 2:240/1.0"}) + kMiddle4 +
                      lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0"})},
-        LineCase{"OutboundPerDomainEachLineNothingMerged",
-                 [](Image& i) {
-                   i.akas[0] = {2, 240, 1, 0, "zero"};  // entry 0 never gets one
-                   i.akas[3] = {21, 101, 1, 0, "beta.net"};
-                   i.akas[5] = {39, 1, 2, 3, ".hidden"};  // empty once shortened
-                   i.akas[7] = {0, 0, 0, 0, "unused"};    // empty entry
-                   i.akas[10] = {65535, 65535, 65535, 65535, "gamma.a.b"};
-                   i.outboundPath = "C:\\FD\\OUT\\";
-                   noAreas(i);
-                 },
-                 "-5d",
-                 lines({"Address 2:240/1.0@zero", "Address 21:100/5.0@beta",
-                        "Address 21:101/1.0@beta", "Address 39:1/2.3@",
-                        "Address 65535:65535/65535.65535@gamma", "Compress compress.cfg",
-                        "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT\\",
-                        "Outbound C:\\FD\\OUT\\beta 21", "Outbound C:\\FD\\OUT\\beta 21",
-                        "Outbound C:\\FD\\OUT\\gamma 65535",
-                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@zero"})},
-        LineCase{"OutboundWithoutBackslashNamesTheDomainAlone",
-                 [](Image& i) {
-                   i.outboundPath = "OUT";
-                   noAreas(i);
-                 },
-                 "-5d",
-                 lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta",
-                        "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
-                        "OutBound OUT", "Outbound beta 21",
-                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
-        LineCase{"EmptyOutbound",
-                 [](Image& i) {
-                   i.outboundPath = "";
-                   noAreas(i);
-                 },
-                 "-5d",
-                 lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta",
-                        "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
-                        "OutBound ", "Outbound beta 21",
-                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
-        LineCase{"OutboundAtRoot",
-                 [](Image& i) {
-                   i.outboundPath = "\\OUT";
-                   noAreas(i);
-                 },
-                 "-5d",
-                 lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta",
-                        "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
-                        "OutBound \\OUT", "Outbound \\beta 21",
-                        "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
+        LineCase{
+            "OutboundPerDomainEachLineNothingMerged",
+            [](Image& i) {
+              i.akas[0] = {2, 240, 1, 0, "zero"};  // entry 0 never gets one
+              i.akas[3] = {21, 101, 1, 0, "beta.net"};
+              i.akas[5] = {39, 1, 2, 3, ".hidden"};  // empty once shortened
+              i.akas[7] = {0, 0, 0, 0, "unused"};    // empty entry
+              i.akas[10] = {65535, 65535, 65535, 65535, "gamma.a.b"};
+              i.outboundPath = "C:\\FD\\OUT\\";
+              noAreas(i);
+            },
+            "-5d",
+            lines({"Address 2:240/1.0@zero", "Address 21:100/5.0@beta", "Address 21:101/1.0@beta",
+                   "Address 39:1/2.3@", "Address 65535:65535/65535.65535@gamma",
+                   "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
+                   "OutBound C:\\FD\\OUT\\", "Outbound C:\\FD\\OUT\\beta 21",
+                   "Outbound C:\\FD\\OUT\\beta 21", "Outbound C:\\FD\\OUT\\gamma 65535",
+                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@zero"})},
+        LineCase{
+            "OutboundWithoutBackslashNamesTheDomainAlone",
+            [](Image& i) {
+              i.outboundPath = "OUT";
+              noAreas(i);
+            },
+            "-5d",
+            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
+                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound OUT", "Outbound beta 21",
+                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
+        LineCase{
+            "EmptyOutbound",
+            [](Image& i) {
+              i.outboundPath = "";
+              noAreas(i);
+            },
+            "-5d",
+            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
+                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound ", "Outbound beta 21",
+                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
+        LineCase{
+            "OutboundAtRoot",
+            [](Image& i) {
+              i.outboundPath = "\\OUT";
+              noAreas(i);
+            },
+            "-5d",
+            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
+                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound \\OUT",
+                   "Outbound \\beta 21",
+                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
         LineCase{"OnlyMsgAndSquishAreasAreWritten",
                  [](Image& i) {
                    i.akas[1] = {};
@@ -208,8 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"KeywordOfEveryType",
                  [](Image& i) {
                    i.akas[1] = {};
-                   i.areas = {{"T0", 0, 0, 1, 0, "P0", ""}, {"T1", 1, 0, 1, 0, "P1", ""},
-                              {"T2", 2, 0, 2, 0, "P2", ""}, {"T3", 3, 0, 1, 0, "P3", ""},
+                   i.areas = {{"T0", 0, 0, 1, 0, "P0", ""},
+                              {"T1", 1, 0, 1, 0, "P1", ""},
+                              {"T2", 2, 0, 2, 0, "P2", ""},
+                              {"T3", 3, 0, 1, 0, "P3", ""},
                               {"T4", 4, 0, 2, 0, "P4", ""}};
                  },
                  "-4d",
@@ -235,15 +242,15 @@ TEST(TextFields, FullFieldsEndAtTheirSize) {
   image.headerPatches = {{4640 - 1, 'Z'}};  // the byte before offset, behind NoArcPath
 
   const std::string d = std::string(34, 'd');
-  EXPECT_EQ(convert(image, "-5d"),
-            lines({"Address 2:240/1.0@" + d, "Address 22616:100/5.0@beta", "Compress compress.cfg",
-                   "NetFile " + std::string(56, 'F'), "NetFile NoArc " + std::string(3491, 'N') + "Z",
-                   "Origin " + std::string(800, 'G'),
-                   "OutBound " + std::string(167, 'O') + "\\",
-                   "Outbound " + std::string(167, 'O') + "\\beta 22616",
-                   "NetArea FastEcho_Netmail_Directory " + std::string(112, 'M') + " -f -p2:240/1.0@" + d,
-                   "EchoArea " + std::string(41, 'T') + " " + std::string(56, 'P') +
-                       " -$ -p2:240/1.0@" + d}));
+  EXPECT_EQ(
+      convert(image, "-5d"),
+      lines({"Address 2:240/1.0@" + d, "Address 22616:100/5.0@beta", "Compress compress.cfg",
+             "NetFile " + std::string(56, 'F'), "NetFile NoArc " + std::string(3491, 'N') + "Z",
+             "Origin " + std::string(800, 'G'), "OutBound " + std::string(167, 'O') + "\\",
+             "Outbound " + std::string(167, 'O') + "\\beta 22616",
+             "NetArea FastEcho_Netmail_Directory " + std::string(112, 'M') + " -f -p2:240/1.0@" + d,
+             "EchoArea " + std::string(41, 'T') + " " + std::string(56, 'P') + " -$ -p2:240/1.0@" +
+                 d}));
 }
 
 // Bytes of the header that no field names are held but never read.

@@ -80,7 +80,9 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 
 }  // namespace
 
-uid_t unprivilegedUid() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
+uid_t unprivilegedUid() {
+  return ::geteuid() == 0 ? kNobody : ::geteuid();
+}
 
 Outcome runTolvane(const Invocation& invocation) {
   std::vector<std::string> args = invocation.argv;
@@ -140,8 +142,8 @@ Outcome runTolvane(const Invocation& invocation) {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/tolvane-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvane-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }

@@ -21,9 +21,13 @@ Invocation Sandbox::invocation(std::vector<std::string> argv) const {
   return invocation;
 }
 
-Outcome Sandbox::run(std::vector<std::string> argv) const { return run(invocation(std::move(argv))); }
+Outcome Sandbox::run(std::vector<std::string> argv) const {
+  return run(invocation(std::move(argv)));
+}
 
-Outcome Sandbox::run(Invocation invocation) const { return runTolvane(invocation); }
+Outcome Sandbox::run(Invocation invocation) const {
+  return runTolvane(invocation);
+}
 
 std::optional<std::string> Sandbox::squish() const {
   if (!std::filesystem::exists(output())) {
