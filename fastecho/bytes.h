@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -24,11 +25,12 @@ inline std::uint32_t read32le(std::span<const std::uint8_t> bytes, std::size_t a
 inline std::string_view readText(std::span<const std::uint8_t> bytes, std::size_t at,
                                  std::size_t size) {
   const auto field = bytes.subspan(at, size);
-  std::size_t length = 0;
-  while (length < field.size() && field[length] != 0) {
-    ++length;
-  }
-  return {reinterpret_cast<const char*>(field.data()), length};
+  const char* const start = reinterpret_cast<const char*>(field.data());
+  const void* const nul = field.empty() ? nullptr : std::memchr(start, 0, field.size());
+  const std::size_t length = nul != nullptr
+                                 ? static_cast<std::size_t>(static_cast<const char*>(nul) - start)
+                                 : field.size();
+  return {start, length};
 }
 
 }  // namespace tolvane

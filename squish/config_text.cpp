@@ -52,19 +52,47 @@ std::string cutOutbound(Header& config) {
   return prefix;
 }
 
+// The address text of each AKA, formatted on its first use and then reused.
+// Formatting shortens the domain in the image at its first "." before it
+// prints, so every later call for the same entry gives the same text; the
+// area lines name the same eleven entries hundreds of times.
+class AddressTexts {
+ public:
+  AddressTexts(ConfigImage& image, AddressText& addrText, AddressMode mode)
+      : image_(image), addrText_(addrText), mode_(mode) {}
+
+  std::string_view operator[](std::size_t i) {
+    if (!made_[i]) {
+      texts_[i] = addrText_.format(image_.aka(i), mode_);
+      made_[i] = true;
+    }
+    return texts_[i];
+  }
+
+ private:
+  ConfigImage& image_;
+  AddressText& addrText_;
+  AddressMode mode_;
+  std::array<bool, layout::aka::kCount> made_{};
+  std::array<std::string, layout::aka::kCount> texts_;
+};
+
 }  // namespace
 
 std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressText& addrText,
                             AddressMode mode) {
   std::string text;
-  text.reserve(4096 + alist.size() * 160);
+  // Room for every line at its longest (8251 bytes before the area lines, at
+  // most 215 bytes an area line), so the text never moves while it grows.
+  text.reserve(8251 + alist.size() * 215);
   Lines out(text);
   Header config = image.header();
+  AddressTexts address(image, addrText, mode);
 
   for (std::size_t i = 0; i < layout::aka::kCount; ++i) {
     const AkaRecord aka = image.aka(i);
     if (!aka.empty()) {
-      out.line("Address ", addrText.format(aka, mode));
+      out.line("Address ", address[i]);
     }
   }
   if ((config.flags() & layout::header::kBinkPointFlag) != 0) {
@@ -91,13 +119,13 @@ std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressTe
   }
 
   areaLine(out, AreaKeywords[kNetAreaType], kNetmailTag, config.netmailPath(), StorageLetters[1],
-           addrText.format(image.aka(0), mode));
+           address[0]);
 
   for (std::size_t i = 0; i < alist.size(); ++i) {
     const AreaRecord area = image.area(alist[i]);
     if (area.exported()) {
       areaLine(out, AreaKeywords[area.type()], area.tag(), area.path(),
-               StorageLetters[area.storage()], addrText.format(image.aka(area.akaIndex()), mode));
+               StorageLetters[area.storage()], address[area.akaIndex()]);
     }
   }
   return text;

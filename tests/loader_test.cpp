@@ -1,10 +1,13 @@
 // Loading FASTECHO.CFG: every numbered check in its order, the input open
 // failure and its status, and what a load that cannot be converted gets.
 
+#include "fastecho/loader.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "frame/stop.h"
 #include "sandbox.h"
 
 namespace {
@@ -358,5 +361,56 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 ""}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Remembers the size of every read the loader asks for.
+class RecordingSource final : public tolvane::Source {
+ public:
+  explicit RecordingSource(const Bytes& bytes) : inner_(bytes) {}
+
+  std::size_t read(std::span<std::uint8_t> into) override {
+    asked.push_back(into.size());
+    const std::size_t got = inner_.read(into);
+    position_ += got;
+    return got;
+  }
+  std::uint64_t length() override { return inner_.length(); }
+
+  std::vector<std::size_t> asked;
+
+ private:
+  tolvane::MemorySource inner_;
+};
+
+int loadLine(RecordingSource& in) {
+  tolvane::ConfigImage image;
+  try {
+    tolvane::loadImage(in, "tolvane", image);
+  } catch (const tolvane::Stop& stop) {
+    return stop.checkLine();
+  }
+  return 0;
+}
+
+// Lengths above 65535 get a block of their low 16 bits, and no read ever asks
+// for more than the block holds: one piece, one read, in file order.
+TEST(SixteenBitBlocks, ReadsNeverExceedTheBlock) {
+  Bytes big = withImage([](Image& i) { i.offset = 65537; });
+  big.resize(big.size() + 70000, 0);
+  RecordingSource junk(big);
+  EXPECT_EQ(loadLine(junk), 54);
+  EXPECT_EQ(junk.asked, (std::vector<std::size_t>{4644, 1}));
+
+  RecordingSource tail(withImage([](Image& i) { i.tail.assign(65537, 1); }));
+  EXPECT_EQ(loadLine(tail), 70);
+  EXPECT_EQ(tail.asked, (std::vector<std::size_t>{4644, kAkaJunk, 306, 164, 1}));
+
+  RecordingSource good(withImage([](Image& i) { i.tail.assign(3, 1); }));
+  EXPECT_EQ(loadLine(good), 0);
+  EXPECT_EQ(good.asked, (std::vector<std::size_t>{4644, kAkaJunk, 306, 164, 3}));
+}
 
 }  // namespace

@@ -166,37 +166,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "OutBound C:\\FD\\OUT\\", "Outbound C:\\FD\\OUT\\beta 21",
                    "Outbound C:\\FD\\OUT\\beta 21", "Outbound C:\\FD\\OUT\\gamma 65535",
                    "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@zero"})},
-        LineCase{
-            "OutboundWithoutBackslashNamesTheDomainAlone",
-            [](Image& i) {
-              i.outboundPath = "OUT";
-              noAreas(i);
-            },
-            "-5d",
-            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
-                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound OUT", "Outbound beta 21",
-                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
-        LineCase{
-            "EmptyOutbound",
-            [](Image& i) {
-              i.outboundPath = "";
-              noAreas(i);
-            },
-            "-5d",
-            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
-                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound ", "Outbound beta 21",
-                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
-        LineCase{
-            "OutboundAtRoot",
-            [](Image& i) {
-              i.outboundPath = "\\OUT";
-              noAreas(i);
-            },
-            "-5d",
-            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
-                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound \\OUT",
-                   "Outbound \\beta 21",
-                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha"})},
         LineCase{"OnlyMsgAndSquishAreasAreWritten",
                  [](Image& i) {
                    i.akas[1] = {};
@@ -226,6 +195,28 @@ INSTANTIATE_TEST_SUITE_P(
                             "EchoArea T2 P2 -$ -p2:240/1.0", "DupeArea T4 P4 -$ -p2:240/1.0",
                             "BadArea T3 P3 -f -p2:240/1.0"})}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// The per-domain Outbound lines name the parent of the outbound directory.
+// A path without a backslash has none: the domain then stands alone.
+TEST(Outbound, ParentOfTheOutboundDirectory) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\FD\\OUT", "C:\\FD\\beta"},
+      {"C:\\FD\\OUT\\", "C:\\FD\\OUT\\beta"},
+      {"C:\\A\\B\\C", "C:\\A\\B\\beta"},
+      {"\\OUT", "\\beta"},
+      {"OUT", "beta"},
+      {"", "beta"},
+  };
+  for (const auto& [outbound, perDomain] : cases) {
+    Image image = example();
+    image.outboundPath = outbound;
+    const std::string text = convert(image, "-5d");
+    EXPECT_NE(
+        text.find("\r\nOutBound " + outbound + "\r\nOutbound " + perDomain + " 21\r\nNetArea "),
+        std::string::npos)
+        << text;
+  }
+}
 
 // A text that fills its whole field, with no NUL, ends at the field's end:
 // nothing of the next field or record is written.
