@@ -1,0 +1,135 @@
+// make_corpus: writes the fuzzer's seed inputs, laid out by the fixture
+// builder, into a directory: small images that convert, and a few that stop
+// at each kind of damage.
+//   make_corpus DIRECTORY
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image_builder.h"
+
+namespace {
+
+using fixture::Area;
+using fixture::Bytes;
+using fixture::ExtensionBlock;
+using fixture::Image;
+
+// A small point system: a few AKAs with domains, every area Type, both
+// exported Storages and one area that is not exported.
+Image smallSystem() {
+  Image image;
+  image.flags = 0x40;
+  image.netmailPath = "C:\\FD\\NETMAIL";
+  image.netFilePath = "C:\\FD\\IN";
+  image.outboundPath = "C:\\FD\\OUT";
+  image.originText = "A FastEcho point";
+  image.noArcPath = "C:\\FD\\NOARC";
+  image.akas[0] = {2, 240, 1, 5, "fidonet.org"};
+  image.akas[1] = {21, 100, 5, 0, "othernet"};
+  image.akas[4] = {39, 1, 2, 3, ""};
+  image.nodes = 2;
+  image.areas = {
+      {"LOCAL.BAD", 3, 0, 2, 0, "C:\\MSG\\BAD", ""}, {"ECHO.B", 0, 2, 2, 1, "C:\\MSG\\B", "beta"},
+      {"NET.TWO", 1, 0, 1, 4, "C:\\MSG\\NET2", ""},  {"ECHO.A", 2, 2, 2, 0, "C:\\MSG\\A", "Alpha"},
+      {"DUPES", 4, 0, 1, 0, "C:\\MSG\\DUPES", ""},   {"HUDSON", 0, 1, 0, 9, "", "skipped"},
+  };
+  image.tail = Bytes(8, 0x55);
+  return image;
+}
+
+Image minimal() {
+  Image image;
+  image.akas[0] = {1, 1, 1, 0, "d"};
+  image.areas.push_back({"A", 0, 0, 2, 0, "P", ""});
+  return image;
+}
+
+Bytes cut(Bytes bytes, std::size_t keep) {
+  bytes.resize(std::min(keep, bytes.size()));
+  return bytes;
+}
+
+std::vector<std::pair<std::string, Bytes>> seeds() {
+  std::vector<std::pair<std::string, Bytes>> out;
+  auto add = [&out](std::string name, Bytes bytes) { out.emplace_back(std::move(name), bytes); };
+  auto changed = [](const std::function<void(Image&)>& change) {
+    Image image = smallSystem();
+    change(image);
+    return image.bytes();
+  };
+
+  add("small-system", smallSystem().bytes());
+  add("minimal", minimal().bytes());
+  add("no-backslash-outbound", changed([](Image& i) { i.outboundPath = "OUT"; }));
+  add("blocks-around-aka", changed([](Image& i) {
+        i.blocksBefore = {ExtensionBlock{3, Bytes(20, 1), std::nullopt}};
+        i.blocksAfter = {ExtensionBlock{8, Bytes(4, 2), std::nullopt}};
+      }));
+  add("two-aka-blocks", changed([](Image& i) {
+        std::array<fixture::Aka, 11> other{};
+        other[0] = {3, 633, 2, 0, "z3.net"};
+        i.blocksAfter = {ExtensionBlock{7, fixture::akaTable(other), std::nullopt}};
+      }));
+  add("short-second-aka-block", changed([](Image& i) {
+        i.blocksAfter = {ExtensionBlock{7, Bytes(40, 0), std::nullopt}};
+      }));
+  add("aka-length-past-junk", changed([](Image& i) {
+        i.blocksBefore = {ExtensionBlock{3, Bytes(10, 0), 0xFFF0}};
+      }));
+  add("no-aka-block", changed([](Image& i) {
+        i.akaBlock = false;
+        i.blocksAfter = {ExtensionBlock{3, Bytes(500, 0), std::nullopt}};
+      }));
+  add("bad-revision", changed([](Image& i) { i.revision = 4; }));
+  add("offset-zero", changed([](Image& i) { i.offset = 0; }));
+  add("offset-7", changed([](Image& i) { i.offset = 7; }));
+  add("offset-65536", changed([](Image& i) { i.offset = 65536; }));
+  add("area-type-5", changed([](Image& i) {
+        i.areas.push_back({"ODD", 5, 0, 2, 0, "C:\\MSG\\ODD", ""});
+      }));
+  add("area-aka-11", changed([](Image& i) {
+        i.areas.push_back({"ODD", 0, 0, 2, 11, "C:\\MSG\\ODD", ""});
+      }));
+  add("node-count-zero", changed([](Image& i) { i.nodes = 0; }));
+  add("area-count-high", changed([](Image& i) { i.areaCnt = 400; }));
+
+  // Cut at every piece boundary of the small system.
+  const Image system = smallSystem();
+  const std::size_t junkEnd = fixture::kHeaderSize + system.junk().size();
+  const std::size_t nodesEnd = junkEnd + system.nodes * fixture::kNodeSize;
+  const std::size_t areasEnd = nodesEnd + system.areas.size() * fixture::kAreaSize;
+  for (const std::size_t keep :
+       {std::size_t{100}, fixture::kHeaderSize - 1, fixture::kHeaderSize, junkEnd - 1, junkEnd,
+        nodesEnd - 1, nodesEnd, areasEnd - 1, areasEnd}) {
+    add("cut-" + std::to_string(keep), cut(system.bytes(), keep));
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path dir(argv[1]);
+  std::filesystem::create_directories(dir);
+  for (const auto& [name, bytes] : seeds()) {
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], (dir / name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

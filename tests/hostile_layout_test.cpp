@@ -1,0 +1,279 @@
+// FASTECHO.CFG laid out to mislead the loader: cut at every piece boundary
+// and one byte either side, counts and offsets at their limits, block heads
+// whose lengths point anywhere, several AKA tables. Each case is judged by
+// the bytes the program leaves: the error stream, the status, SQUISH.CFG.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sandbox.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::ExtensionBlock;
+using fixture::Image;
+using support::Sandbox;
+
+struct HostileCase {
+  std::string name;
+  std::function<Bytes()> bytes;
+  std::string err;
+  int status;
+  std::string squish;  // when converted
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const char* expressionOf(int line) {
+  switch (line) {
+    case 50:
+      return "1 == fread(&config,sizeof config,1,fp)";
+    case 51:
+      return "5  == config.revision";
+    case 52:
+      return "0 != config.offset";
+    case 53:
+      return "0L  != (junk = malloc(config.offset))";
+    case 54:
+      return "config.offset == fread(junk,sizeof(char),config.offset,fp)";
+    case 62:
+      return "0L  != akas";
+    case 63:
+      return "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))";
+    case 64:
+      return "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)";
+    case 65:
+      return "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))";
+    case 66:
+      return "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)";
+    case 69:
+      return "0L  != (tail = malloc(left))";
+    case 70:
+      return "left == fread(tail,sizeof(char),left,fp)";
+  }
+  return "";
+}
+
+// One AKA, one node, one area and two trailing bytes.
+Image baseImage() {
+  Image image;
+  image.akas[0] = {2, 240, 1, 0, "alpha"};
+  image.netmailPath = "C:\\FD\\NETMAIL";
+  image.areas.push_back({"ONE", 0, 0, 2, 0, "C:\\MSG\\ONE", ""});
+  image.tail = {0x1A, 0x1A};
+  return image;
+}
+
+// A second AKA table, told apart by its address.
+std::array<fixture::Aka, 11> otherAkas() {
+  std::array<fixture::Aka, 11> akas{};
+  akas[0] = {3, 633, 2, 0, "z3"};
+  return akas;
+}
+
+Bytes withImage(const std::function<void(Image&)>& change) {
+  Image image = baseImage();
+  change(image);
+  return image.bytes();
+}
+
+ExtensionBlock block(std::uint16_t type, Bytes body, std::optional<std::uint16_t> length = {}) {
+  return ExtensionBlock{type, std::move(body), length};
+}
+
+// A whole type-7 block as bytes, to hide inside another block's body.
+Bytes akaBlockBytes(const std::array<fixture::Aka, 11>& akas) {
+  Bytes out(6, 0);
+  fixture::put16(out, 0, 7);
+  fixture::put16(out, 2, fixture::kAkaTableSize);
+  const Bytes table = fixture::akaTable(akas);
+  out.insert(out.end(), table.begin(), table.end());
+  return out;
+}
+
+// SQUISH.CFG of the base image in five-part mode, with `address` for AKA 0
+// and `areas` copies of its area.
+std::string squishOf(const std::string& address, std::size_t areas = 1) {
+  std::string text = "Address " + address +
+                     "\r\nCompress compress.cfg\r\nNetFile \r\nOrigin \r\nOutBound \r\n"
+                     "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p" +
+                     address + "\r\n";
+  for (std::size_t i = 0; i < areas; ++i) {
+    text += "EchoArea ONE C:\\MSG\\ONE -$ -p" + address + "\r\n";
+  }
+  return text;
+}
+
+const std::string kAlpha = "2:240/1.0@alpha";
+const std::string kZ3 = "3:633/2.0@z3";
+
+HostileCase stops(std::string name, std::function<Bytes()> bytes, int line) {
+  return {std::move(name), std::move(bytes), support::checkStop(line, expressionOf(line)), 3, ""};
+}
+
+HostileCase refuses(std::string name, std::function<Bytes()> bytes, const std::string& what) {
+  return {std::move(name), std::move(bytes), "tolvane: " + what + ", exiting.\n", 3, ""};
+}
+
+HostileCase converts(std::string name, std::function<Bytes()> bytes, std::string squish) {
+  return {std::move(name), std::move(bytes), "", 0, std::move(squish)};
+}
+
+std::vector<HostileCase> hostileCases() {
+  std::vector<HostileCase> cases;
+
+  // Every piece boundary of the base image, and one byte either side.
+  const std::size_t header = fixture::kHeaderSize;
+  const std::size_t junk = header + 6 + fixture::kAkaTableSize;
+  const std::size_t nodes = junk + fixture::kNodeSize;
+  const std::size_t areas = nodes + fixture::kAreaSize;
+  const struct {
+    std::size_t keep;
+    int line;  // 0: converts
+  } cuts[] = {{0, 50},         {header - 1, 50}, {header, 54},    {header + 1, 54}, {junk - 1, 54},
+              {junk, 64},      {junk + 1, 64},   {nodes - 1, 64}, {nodes, 66},      {nodes + 1, 66},
+              {areas - 1, 66}, {areas, 0},       {areas + 1, 0},  {areas + 2, 0}};
+  for (const auto& cut : cuts) {
+    auto bytes = [keep = cut.keep] {
+      Bytes b = baseImage().bytes();
+      b.resize(keep);
+      return b;
+    };
+    const std::string name = "CutAt" + std::to_string(cut.keep);
+    cases.push_back(cut.line == 0 ? converts(name, bytes, squishOf(kAlpha))
+                                  : stops(name, bytes, cut.line));
+  }
+
+  // Counts at their limits and one past.
+  cases.push_back(converts(
+      "NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, squishOf(kAlpha)));
+  cases.push_back(stops(
+      "NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63));
+  cases.push_back(converts(
+      "AreaCnt399", [] { return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); }); },
+      squishOf(kAlpha, 399)));
+  cases.push_back(stops(
+      "AreaCnt400", [] { return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); }); },
+      65));
+
+  // An offset of 1 to 6 leaves no whole head inside junk; 7 holds the head of
+  // the AKA block and one byte of its table. The file itself is whole.
+  for (std::uint32_t offset = 1; offset <= 7; ++offset) {
+    auto bytes = [offset] { return withImage([offset](Image& i) { i.offset = offset; }); };
+    const std::string name = "Offset" + std::to_string(offset);
+    cases.push_back(offset < 7 ? stops(name, bytes, 62)
+                               : refuses(name, bytes, "AKA table has 1 of its 462 bytes"));
+  }
+
+  // Junk filled up to the largest block, and offsets past it.
+  auto fullJunk = [](std::optional<std::uint32_t> offset) {
+    return withImage([offset](Image& i) {
+      i.blocksAfter = {block(0, Bytes(65535 - 6 - fixture::kAkaTableSize - 6, 0))};
+      i.offset = offset;
+    });
+  };
+  cases.push_back(converts(
+      "Offset65535", [=] { return fullJunk({}); }, squishOf(kAlpha)));
+  cases.push_back(stops(
+      "Offset65536", [=] { return fullJunk(65536); }, 53));
+  cases.push_back(stops(
+      "Offset65537", [=] { return fullJunk(65537); }, 54));
+
+  // Lengths of a block before the AKA block: onto its head, one short, one
+  // past, past the end of junk.
+  auto before = [](std::optional<std::uint16_t> length) {
+    return [length] {
+      return withImage([length](Image& i) { i.blocksBefore = {block(3, Bytes(20, 0), length)}; });
+    };
+  };
+  cases.push_back(converts("LengthOntoAkaHead", before(20), squishOf(kAlpha)));
+  cases.push_back(stops("LengthOneShortOfAkaHead", before(19), 62));
+  cases.push_back(stops("LengthOnePastAkaHead", before(21), 62));
+  cases.push_back(stops("LengthPastEndOfJunk", before(0xFFFF), 62));
+  // A length that jumps over the AKA block lands on the next one.
+  cases.push_back(converts(
+      "LengthOverAkaBlockOntoNext",
+      [] {
+        return withImage([](Image& i) {
+          i.blocksBefore = {block(3, Bytes(20, 0), 20 + 6 + fixture::kAkaTableSize)};
+          i.blocksAfter = {block(7, fixture::akaTable(otherAkas()))};
+        });
+      },
+      squishOf(kZ3)));
+  // A body is skipped by its length; a length of 0 makes its bytes heads.
+  auto hidden = [](std::optional<std::uint16_t> length) {
+    return [length] {
+      return withImage(
+          [length](Image& i) { i.blocksAfter = {block(3, akaBlockBytes(otherAkas()), length)}; });
+    };
+  };
+  cases.push_back(converts("TableInsideBodyIsSkipped", hidden({}), squishOf(kAlpha)));
+  cases.push_back(converts("LengthZeroOpensBody", hidden(0), squishOf(kZ3)));
+
+  // Several type-7 blocks: the last whose head lies inside junk wins.
+  cases.push_back(converts(
+      "TwoTablesLastWins",
+      [] {
+        return withImage(
+            [](Image& i) { i.blocksAfter = {block(7, fixture::akaTable(otherAkas()))}; });
+      },
+      squishOf(kZ3)));
+  cases.push_back(converts(
+      "ShortTableThenWholeOne",
+      [] { return withImage([](Image& i) { i.blocksBefore = {block(7, Bytes(100, 0))}; }); },
+      squishOf(kAlpha)));
+  cases.push_back(converts(
+      "LastLengthPastJunkIsCutToJunk",
+      [] {
+        return withImage(
+            [](Image& i) { i.blocksAfter = {block(7, fixture::akaTable(otherAkas()), 0xFFFF)}; });
+      },
+      squishOf(kZ3)));
+  cases.push_back(refuses(
+      "LastTableCutByEndOfJunk",
+      [] {
+        return withImage([](Image& i) {
+          Bytes table = fixture::akaTable(otherAkas());
+          table.pop_back();
+          i.blocksAfter = {block(7, table, fixture::kAkaTableSize)};
+        });
+      },
+      "AKA table has 461 of its 462 bytes"));
+  cases.push_back(converts(
+      "ThirdHeadEndingAtEndIsNotVisited",
+      [] {
+        return withImage([](Image& i) {
+          i.blocksAfter = {block(7, fixture::akaTable(otherAkas())), block(7, {})};
+        });
+      },
+      squishOf(kZ3)));
+  return cases;
+}
+
+class HostileLayouts : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileLayouts, StopRefuseOrConvertExactly) {
+  const HostileCase& c = GetParam();
+  Sandbox box;
+  box.input(c.bytes());
+  const support::Outcome outcome = box.run({"tolvane", "-5d"});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_EQ(outcome.status, c.status);
+  if (c.status == 0) {
+    EXPECT_EQ(box.squish(), c.squish);
+  } else {
+    EXPECT_FALSE(box.squish().has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, HostileLayouts, testing::ValuesIn(hostileCases()),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
