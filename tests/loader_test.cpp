@@ -369,7 +369,7 @@ namespace {
 // Remembers the size of every read the loader asks for.
 class RecordingSource final : public tolvane::Source {
  public:
-  explicit RecordingSource(const Bytes& bytes) : inner_(bytes) {}
+  explicit RecordingSource(Bytes bytes) : bytes_(std::move(bytes)), inner_(bytes_) {}
 
   std::size_t read(std::span<std::uint8_t> into) override {
     asked.push_back(into.size());
@@ -382,6 +382,7 @@ class RecordingSource final : public tolvane::Source {
   std::vector<std::size_t> asked;
 
  private:
+  Bytes bytes_;
   tolvane::MemorySource inner_;
 };
 
