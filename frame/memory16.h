@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <new>
+#include <type_traits>
 #include <span>
 #include <utility>
 
@@ -15,11 +16,20 @@ namespace tolvane {
 // none. Every block comes zero-filled.
 inline constexpr std::uint32_t kBlockLimit = 65535;
 
+// Blocks are plain records and references, taken from calloc: memory that
+// the system hands out fresh comes zeroed without being written.
+struct FreeBlock {
+  void operator()(void* items) const { std::free(items); }
+};
+
 template <typename T>
 class Block {
+  static_assert(std::is_trivial_v<T>, "blocks hold plain records");
+
  public:
   Block() = default;
-  Block(std::unique_ptr<T[]> items, std::size_t count) : items_(std::move(items)), count_(count) {}
+  Block(std::unique_ptr<T[], FreeBlock> items, std::size_t count)
+      : items_(std::move(items)), count_(count) {}
 
   explicit operator bool() const { return items_ != nullptr; }
   T* data() { return items_.get(); }
@@ -33,7 +43,7 @@ class Block {
   const T& operator[](std::size_t i) const { return items_[i]; }
 
  private:
-  std::unique_ptr<T[]> items_;
+  std::unique_ptr<T[], FreeBlock> items_;
   std::size_t count_ = 0;
 };
 
@@ -49,7 +59,7 @@ Block<T> obtainTable(std::uint32_t count, std::size_t recordSize = sizeof(T)) {
     return {};
   }
   const std::size_t elements = static_cast<std::size_t>(bytes / sizeof(T));
-  std::unique_ptr<T[]> items(new (std::nothrow) T[elements]());
+  std::unique_ptr<T[], FreeBlock> items(static_cast<T*>(std::calloc(elements, sizeof(T))));
   if (items == nullptr) {
     return {};
   }
