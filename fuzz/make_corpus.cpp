@@ -100,6 +100,15 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
   add("node-count-zero", changed([](Image& i) { i.nodes = 0; }));
   add("area-count-high", changed([](Image& i) { i.areaCnt = 400; }));
 
+  // Pieces at the largest size a block holds. No seed holds 399 areas: each
+  // run of one costs as much as a hundred small ones (every pair is checked).
+  add("junk-65535", changed([](Image& i) {
+        i.blocksAfter = {
+            ExtensionBlock{0, Bytes(65535 - 6 - fixture::kAkaTableSize - 6, 0), std::nullopt}};
+      }));
+  add("nodes-214", changed([](Image& i) { i.nodes = 214; }));
+  add("tail-65535", changed([](Image& i) { i.tail = Bytes(65535, 0x1A); }));
+
   // Cut at every piece boundary of the small system.
   const Image system = smallSystem();
   const std::size_t junkEnd = fixture::kHeaderSize + system.junk().size();
