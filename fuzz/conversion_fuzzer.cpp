@@ -386,9 +386,44 @@ void checkImage(const Run& run, const Bytes& in, const Expected& e) {
   EXPECT(samePiece(image.tail.span(), in.piece(e.tailAt, e.left)));
 }
 
+// FastEcho's order of two areas, read from their records: by the first
+// letter of the keyword, descending (types 0 and 2 are both "E"), then
+// OrderKey, then OrderText as unsigned bytes with only a to z folded, a
+// prefix first.
+int fastEchoOrder(const Bytes& in, std::size_t a, std::size_t b) {
+  static constexpr char kLetters[] = "ENEBD";
+  const std::uint8_t typeA = in.u8(a + 41);
+  const std::uint8_t typeB = in.u8(b + 41);
+  if (typeA != typeB) {
+    return kLetters[typeB] - kLetters[typeA];
+  }
+  const int keyA = in.u8(a + 46) >> 3;
+  const int keyB = in.u8(b + 46) >> 3;
+  if (keyA != keyB) {
+    return keyA - keyB;
+  }
+  auto folded = [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code >= 'a' && code <= 'z' ? code - 0x20 : code;
+  };
+  const std::string_view textA = in.text(a + 122, 42);
+  const std::string_view textB = in.text(b + 122, 42);
+  for (std::size_t i = 0; i < textA.size() && i < textB.size(); ++i) {
+    if (folded(textA[i]) != folded(textB[i])) {
+      return folded(textA[i]) - folded(textB[i]);
+    }
+  }
+  return static_cast<int>(textA.size()) - static_cast<int>(textB.size());
+}
+
+int sign(int value) {
+  return (value > 0) - (value < 0);
+}
+
 // The sorted list is every area once, in FastEcho's order for every pair,
 // and areas of one Type that compare equal keep their order in the file.
-void checkOrder(const Run& run) {
+// compareAreas must agree with the order worked out here on every pair.
+void checkOrder(const Run& run, const Bytes& in, const Expected& e) {
   const tolvane::ConfigImage& image = *run.image;
   const tolvane::AreaList& alist = run.alist;
   EXPECT(alist.size() == image.areaCount());
@@ -399,10 +434,13 @@ void checkOrder(const Run& run) {
   }
   for (std::size_t i = 0; i < alist.size(); ++i) {
     const tolvane::AreaRecord first = image.area(alist[i]);
+    const std::size_t firstAt = e.areasAt + std::size_t{alist[i]} * kAreaSize;
     for (std::size_t j = i + 1; j < alist.size(); ++j) {
       const tolvane::AreaRecord second = image.area(alist[j]);
       const int order = tolvane::compareAreas(first, second);
       EXPECT(order <= 0);
+      EXPECT(sign(order) ==
+             sign(fastEchoOrder(in, firstAt, e.areasAt + std::size_t{alist[j]} * kAreaSize)));
       if (order == 0 && first.type() == second.type()) {
         EXPECT(alist[i] < alist[j]);
       }
@@ -444,7 +482,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   EXPECT(!four.stopped && !five.stopped);
   checkImage(four, in, e);
-  checkOrder(four);
+  checkOrder(four, in, e);
   EXPECT(std::equal(four.alist.span().begin(), four.alist.span().end(), five.alist.span().begin(),
                     five.alist.span().end()));
 

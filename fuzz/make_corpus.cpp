@@ -67,6 +67,14 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
 
   add("small-system", smallSystem().bytes());
   add("minimal", minimal().bytes());
+  // OrderTexts around the folding of a to z: "[", "_" and "{" lie between
+  // or beside the two cases.
+  add("order-texts", changed([](Image& i) {
+        i.areas.clear();
+        for (const char* text : {"zeta", "Zeta", "_under", "[x", "{y", "a", "A", "", "za"}) {
+          i.areas.push_back({std::string("T") + text, 0, 3, 2, 0, "P", text});
+        }
+      }));
   add("no-backslash-outbound", changed([](Image& i) { i.outboundPath = "OUT"; }));
   add("blocks-around-aka", changed([](Image& i) {
         i.blocksBefore = {ExtensionBlock{3, Bytes(20, 1), std::nullopt}};
@@ -83,6 +91,15 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
   add("aka-length-past-junk", changed([](Image& i) {
         i.blocksBefore = {ExtensionBlock{3, Bytes(10, 0), 0xFFF0}};
       }));
+  // Heads at the very end of junk: one that ends there is not read, one
+  // with a byte of body is.
+  add("head-ending-at-end", changed([](Image& i) {
+        i.blocksAfter = {ExtensionBlock{7, {}, std::nullopt}};
+      }));
+  add("head-one-byte-before-end", changed([](Image& i) {
+        i.blocksAfter = {ExtensionBlock{7, Bytes(1, 0), std::nullopt}};
+      }));
+  add("only-a-head", changed([](Image& i) { i.rawJunk = Bytes{7, 0, 0xCE, 1, 0, 0}; }));
   add("no-aka-block", changed([](Image& i) {
         i.akaBlock = false;
         i.blocksAfter = {ExtensionBlock{3, Bytes(500, 0), std::nullopt}};
