@@ -124,7 +124,9 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
             ExtensionBlock{0, Bytes(65535 - 6 - fixture::kAkaTableSize - 6, 0), std::nullopt}};
       }));
   add("nodes-214", changed([](Image& i) { i.nodes = 214; }));
-  add("tail-65535", changed([](Image& i) { i.tail = Bytes(65535, 0x1A); }));
+  for (const std::size_t left : {65535, 65536, 65537}) {
+    add("tail-" + std::to_string(left), changed([left](Image& i) { i.tail = Bytes(left, 0x1A); }));
+  }
 
   // Cut at every piece boundary of the small system.
   const Image system = smallSystem();

@@ -24,6 +24,7 @@ build-fuzz/fuzz/make_corpus build-fuzz/seeds
 options=(
   -max_total_time="$seconds"
   -max_len=140000
+  -len_control=0
   -dict=fuzz/fastecho.dict
   -artifact_prefix=build-fuzz/crashes/
   -print_final_stats=1
