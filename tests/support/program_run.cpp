@@ -78,6 +78,22 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
+// The program as an unprivileged user can start it: the build tree may lie in
+// a folder only its owner can enter, so a copy is made in one open to all.
+const std::string& reachableProgram() {
+  static const TempDir copyDir;
+  static const std::string path = [] {
+    const std::filesystem::path copy = copyDir / "tolvane";
+    std::filesystem::copy_file(TOLVANE_PATH, copy);
+    std::filesystem::permissions(
+        copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+    return copy.string();
+  }();
+  return path;
+}
+
 }  // namespace
 
 uid_t unprivilegedUid() {
@@ -89,6 +105,8 @@ Outcome runTolvane(const Invocation& invocation) {
   std::vector<std::string> env = childEnvironment(invocation.fe);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
+  const bool dropRoot = invocation.unprivileged && ::geteuid() == 0;
+  const std::string program = dropRoot ? reachableProgram() : std::string(TOLVANE_PATH);
 
   int outPipe[2];
   int errPipe[2];
@@ -114,12 +132,12 @@ Outcome runTolvane(const Invocation& invocation) {
     if (invocation.umask) {
       ::umask(*invocation.umask);
     }
-    if (invocation.unprivileged && ::geteuid() == 0) {
+    if (dropRoot) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
         ::_exit(126);
       }
     }
-    ::execve(TOLVANE_PATH, argv.data(), envp.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);
