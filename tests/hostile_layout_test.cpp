@@ -28,36 +28,6 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const char* expressionOf(int line) {
-  switch (line) {
-    case 50:
-      return "1 == fread(&config,sizeof config,1,fp)";
-    case 51:
-      return "5  == config.revision";
-    case 52:
-      return "0 != config.offset";
-    case 53:
-      return "0L  != (junk = malloc(config.offset))";
-    case 54:
-      return "config.offset == fread(junk,sizeof(char),config.offset,fp)";
-    case 62:
-      return "0L  != akas";
-    case 63:
-      return "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))";
-    case 64:
-      return "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)";
-    case 65:
-      return "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))";
-    case 66:
-      return "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)";
-    case 69:
-      return "0L  != (tail = malloc(left))";
-    case 70:
-      return "left == fread(tail,sizeof(char),left,fp)";
-  }
-  return "";
-}
-
 // One AKA, one node, one area and two trailing bytes.
 Image baseImage() {
   Image image;
@@ -112,7 +82,7 @@ const std::string kAlpha = "2:240/1.0@alpha";
 const std::string kZ3 = "3:633/2.0@z3";
 
 HostileCase stops(std::string name, std::function<Bytes()> bytes, int line) {
-  return {std::move(name), std::move(bytes), support::checkStop(line, expressionOf(line)), 3, ""};
+  return {std::move(name), std::move(bytes), support::checkStop(line), 3, ""};
 }
 
 HostileCase refuses(std::string name, std::function<Bytes()> bytes, const std::string& what) {

@@ -55,36 +55,6 @@ struct CheckCase {
   int line;  // 0: the load succeeds
 };
 
-const char* expressionOf(int line) {
-  switch (line) {
-    case 50:
-      return "1 == fread(&config,sizeof config,1,fp)";
-    case 51:
-      return "5  == config.revision";
-    case 52:
-      return "0 != config.offset";
-    case 53:
-      return "0L  != (junk = malloc(config.offset))";
-    case 54:
-      return "config.offset == fread(junk,sizeof(char),config.offset,fp)";
-    case 62:
-      return "0L  != akas";
-    case 63:
-      return "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))";
-    case 64:
-      return "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)";
-    case 65:
-      return "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))";
-    case 66:
-      return "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)";
-    case 69:
-      return "0L  != (tail = malloc(left))";
-    case 70:
-      return "left == fread(tail,sizeof(char),left,fp)";
-  }
-  return "";
-}
-
 Bytes withImage(const std::function<void(Image&)>& change) {
   Image image = goodImage();
   change(image);
@@ -123,7 +93,7 @@ TEST_P(Checks, StopAtTheFirstFailingPiece) {
     EXPECT_NE(box.squish(), "old config\r\n");
     return;
   }
-  EXPECT_EQ(outcome.err, checkStop(c.line, expressionOf(c.line)));
+  EXPECT_EQ(outcome.err, checkStop(c.line));
   EXPECT_EQ(outcome.status, 3);
   EXPECT_EQ(box.squish(), "old config\r\n") << "a stopped load must leave SQUISH.CFG alone";
 }

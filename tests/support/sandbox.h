@@ -38,7 +38,7 @@ class Sandbox {
   std::filesystem::path workDir_;
 };
 
-// What the check stop writes for a failed numbered check.
-std::string checkStop(int line, const std::string& expression);
+// What the check stop writes when the numbered check of `line` fails.
+std::string checkStop(int line);
 
 }  // namespace support
