@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <type_traits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 namespace tolvane {
@@ -36,7 +36,6 @@ class Block {
   const T* data() const { return items_.get(); }
   // Number of elements the block holds.
   std::size_t size() const { return count_; }
-  std::size_t bytes() const { return count_ * sizeof(T); }
   std::span<T> span() { return {items_.get(), count_}; }
   std::span<const T> span() const { return {items_.get(), count_}; }
   T& operator[](std::size_t i) { return items_[i]; }

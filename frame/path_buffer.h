@@ -15,7 +15,6 @@ class PathBuffer {
   // (false), so no shortened name is ever opened.
   bool assign(std::string_view name);
   const char* c_str() const { return text_.data(); }
-  std::string_view view() const { return text_.data(); }
 
  private:
   std::array<char, kCapacity> text_{};

@@ -22,21 +22,23 @@ constexpr std::string_view kOutputName = "SQUISH.CFG";
   throw Stop::openFailure(std::move(message));
 }
 
-bool writeAll(int fd, std::string_view text) {
+// Writes all of `text` to `fd` and closes it; false when any part failed.
+bool writeAndClose(int fd, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t wrote = ::write(fd, text.data(), text.size());
-    if (wrote < 0) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return false;
+      break;
     }
-    if (wrote == 0) {
-      return false;
+    if (written == 0) {
+      break;
     }
-    text.remove_prefix(static_cast<std::size_t>(wrote));
+    text.remove_prefix(static_cast<std::size_t>(written));
   }
-  return true;
+  const bool closed = ::close(fd) == 0;
+  return text.empty() && closed;
 }
 
 // The permission bits a plainly created file gets: 0666 less the umask.
@@ -53,8 +55,7 @@ void writeInPlace(std::string_view text, std::string_view argv0, const char* nam
   if (fd < 0) {
     cannotWrite(argv0);
   }
-  const bool wrote = writeAll(fd, text);
-  if (::close(fd) != 0 || !wrote) {
+  if (!writeAndClose(fd, text)) {
     cannotWrite(argv0);
   }
 }
@@ -67,6 +68,7 @@ void writeSquishFile(std::string_view text, std::string_view argv0, PathBuffer& 
 
   struct stat existing {};
   mode_t mode = 0;
+  bool replacing = false;
   if (::lstat(name, &existing) == 0) {
     if (!S_ISREG(existing.st_mode)) {
       writeInPlace(text, argv0, name);
@@ -80,6 +82,7 @@ void writeSquishFile(std::string_view text, std::string_view argv0, PathBuffer& 
     }
     ::close(probe);
     mode = existing.st_mode & 07777;
+    replacing = true;
   } else if (errno == ENOENT) {
     mode = createdFileMode();
   } else {
@@ -95,14 +98,13 @@ void writeSquishFile(std::string_view text, std::string_view argv0, PathBuffer& 
     writeInPlace(text, argv0, name);
     return;
   }
-  if (S_ISREG(existing.st_mode)) {
+  if (replacing) {
     // Keep the old file's owner where that is allowed; where it is not, the
     // new file belongs to whoever ran the conversion, as a new file would.
     [[maybe_unused]] const int owned = ::fchown(fd, existing.st_uid, existing.st_gid);
   }
-  bool good = writeAll(fd, text) && ::fchmod(fd, mode) == 0;
-  good = (::close(fd) == 0) && good;
-  if (!good || ::rename(temporary.c_str(), name) != 0) {
+  const bool moded = ::fchmod(fd, mode) == 0;
+  if (!writeAndClose(fd, text) || !moded || ::rename(temporary.c_str(), name) != 0) {
     ::unlink(temporary.c_str());
     cannotWrite(argv0);
   }
