@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
+
+#include "frame/platform.h"
 
 namespace tolvane {
 
@@ -26,17 +27,14 @@ class FileSource final : public Source {
  public:
   // Opens `name` for binary reading (none when null); check isOpen().
   explicit FileSource(const char* name);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
 
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_.isOpen(); }
   std::size_t read(std::span<std::uint8_t> into) override;
-  std::uint64_t length() override;
-  void close();
+  std::uint64_t length() override { return file_.length(); }
+  void close() { file_.close(); }
 
  private:
-  std::FILE* file_;
+  platform::InputFile file_;
 };
 
 class MemorySource final : public Source {

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "frame/platform.h"
 #include "frame/run.h"
 
 int main(int argc, char** argv) {
+  tolvane::platform::useBinaryStreams();
   return tolvane::runProgram(argc, argv, std::getenv("FE"));
 }

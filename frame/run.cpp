@@ -1,13 +1,12 @@
 #include "frame/run.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "fastecho/loader.h"
 #include "frame/arguments.h"
+#include "frame/platform.h"
 #include "frame/stop.h"
 #include "squish/writer.h"
 
@@ -44,7 +43,7 @@ int runProgram(int argc, const char* const* argv, const char* fe) {
     writeError(stop.errorText());
     if (stop.kind() == Stop::Kind::Check) {
       // A failed check ends the process at once, with nothing else flushed.
-      ::_exit(stop.status());
+      platform::exitAtOnce(stop.status());
     }
     return stop.status();
   }

@@ -1,0 +1,51 @@
+#pragma once
+
+// What tolvane needs from the host system, declared once. Each host has one
+// file behind this: platform_posix.cpp (Linux and the other POSIX systems)
+// and platform_win32.cpp (Windows), chosen by the build. Nothing else in the
+// program talks to the system directly.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tolvane::platform {
+
+// Standard output and error take the bytes as they are: no host turns the
+// LF of a message into CR LF, nor the CR LF of the check stop into CR CR LF.
+void useBinaryStreams();
+
+// Ends the process at once with `status`, flushing nothing: what a failed
+// check does.
+[[noreturn]] void exitAtOnce(int status);
+
+// A file opened for binary reading. Reads only move forward; the length is
+// learned without moving the read position, in 64 bits on every host.
+class InputFile {
+ public:
+  // Opens `name` (none when null). A name that cannot be opened, or that
+  // names a directory, gives a file that is not open.
+  explicit InputFile(const char* name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool isOpen() const { return handle_ != kClosed; }
+  // Reads up to `into.size()` bytes; returns how many arrived.
+  std::size_t read(std::span<std::uint8_t> into);
+  std::uint64_t length();
+  void close();
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
+};
+
+// Puts `text` in place as the whole content of the file `name` in the
+// current directory, keeping the old file byte for byte on every failure
+// that the host lets a program notice. False when the file could not be
+// opened, written, flushed, closed or put in place.
+bool replaceFile(const char* name, std::string_view text);
+
+}  // namespace tolvane::platform
