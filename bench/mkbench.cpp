@@ -3,7 +3,8 @@
 //
 // The largest is the biggest image the loader takes: 214 nodes and 399 areas
 // (each table just under the 65535-byte block limit), 65535 bytes of
-// extension data ending in the AKA table, and 65535 trailing bytes. Every
+// extension data ending in an AKA table of all 16 entries, and 65535
+// trailing bytes. Every
 // text field is filled to one byte short of its width, so each still ends in
 // a NUL, and the area order keys and texts tie often, so the sort compares
 // long texts to their ends. The one-area input is the smallest that
@@ -57,6 +58,7 @@ fixture::Image largest() {
   image.originText = filled(800, "The largest FastEcho configuration, ");
   image.noArcPath = longPath(3492, "C:\\FD\\NOARC\\");
 
+  image.akaRecords = image.akas.size();
   for (std::size_t i = 0; i < image.akas.size(); ++i) {
     auto& aka = image.akas[i];
     aka.zone = static_cast<std::uint16_t>(65535 - i);
@@ -68,7 +70,7 @@ fixture::Image largest() {
   }
 
   // Extension data of the largest size: filler blocks, then the AKA table.
-  std::size_t junk = 6 + fixture::kAkaTableSize;
+  std::size_t junk = 6 + image.akaRecords * fixture::kAkaSize;
   std::uint16_t type = 1;
   while (junk < kMaxBlock) {
     const std::size_t body = std::min<std::size_t>(1024, kMaxBlock - junk - 6);
@@ -84,7 +86,7 @@ fixture::Image largest() {
     area.type = static_cast<std::uint8_t>(i % 5);
     area.orderKey = static_cast<std::uint8_t>(i % 3);  // few keys: many ties
     area.storage = static_cast<std::uint8_t>(1 + i % 2);
-    area.akaIndex = static_cast<std::uint8_t>(i % 11);
+    area.akaIndex = static_cast<std::uint8_t>(i % 16);
     area.path = longPath(56, "C:\\MSG\\" + padded(i, 3) + "\\");
     // Texts that agree, but for the case of a to z, up to their last few
     // characters; only eight distinct endings.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,11 @@ struct ConfigImage {
   std::array<std::uint8_t, layout::header::kSize> config{};
   Block<std::uint8_t> junk;
   // The AKA table: where the body of the winning type-7 block starts in
-  // junk, and how many of its bytes lie inside junk. No copy is made.
+  // junk, the body length its head gives, and how many of those bytes lie
+  // inside junk (fewer only in a cut file). No copy is made.
   bool hasAkas = false;
   std::size_t akas = 0;
+  std::size_t akasLength = 0;
   std::size_t akasBytes = 0;
   Block<std::uint8_t> nodes;
   Block<std::uint8_t> areas;
@@ -32,12 +35,25 @@ struct ConfigImage {
     return AreaRecord(areas.span().subspan(i * layout::area::kSize).first<layout::area::kSize>());
   }
 
-  // Entry i (0 to 10) of the AKA table; the loader has made sure all eleven
-  // lie inside junk.
+  // How many entries the AKA table holds: its whole records inside junk, at
+  // most 16.
+  std::size_t akaCount() const {
+    return std::min(akasBytes / layout::aka::kSize, layout::aka::kMaxCount);
+  }
+
+  // Entry i (0 to 15) of the AKA table. An entry the table does not hold
+  // reads as empty: all numbers 0 and no domain.
   AkaRecord aka(std::size_t i) {
+    if (i >= akaCount()) {
+      return AkaRecord(std::span<std::uint8_t, layout::aka::kSize>(emptyAka));
+    }
     return AkaRecord(
         junk.span().subspan(akas + i * layout::aka::kSize).first<layout::aka::kSize>());
   }
+
+  // What an entry the table does not hold reads as. Nothing writes to it:
+  // its domain is empty, so there is no "." to cut at.
+  std::array<std::uint8_t, layout::aka::kSize> emptyAka{};
 };
 
 }  // namespace tolvane

@@ -16,7 +16,9 @@ namespace tolvane::layout {
 //
 // junk is a chain of extension blocks: a 6-byte head (16-bit type, 16-bit
 // body length, 2 bytes unused) and the body. The body of a type-7 block is
-// the AKA table: 11 Aka records of 42 bytes.
+// the AKA table: as many whole Aka records of 42 bytes as the system has
+// AKAs, at most 16 (FastEcho 1.41 writes one per configured AKA). Entries
+// the table does not hold read as empty.
 //
 // A text field holds bytes up to its first NUL; one without a NUL ends at
 // the start of the next named field or at the end of its record. Only the
@@ -54,8 +56,8 @@ inline constexpr std::uint16_t kAkaTable = 7;
 
 namespace aka {
 inline constexpr std::size_t kSize = 42;
-inline constexpr std::size_t kCount = 11;
-inline constexpr std::size_t kTableSize = kSize * kCount;  // 462
+// Entries 0 to 15: AkaIndex has four bits. Records beyond the 16th are not read.
+inline constexpr std::size_t kMaxCount = 16;
 inline constexpr Field zone{0, 2};
 inline constexpr Field net{2, 2};
 inline constexpr Field node{4, 2};
@@ -79,7 +81,6 @@ inline constexpr Field path{66, 56};
 inline constexpr Field orderText{122, 42};
 
 inline constexpr std::uint8_t kLastType = 4;
-inline constexpr std::uint8_t kLastAkaIndex = 10;
 }  // namespace area
 
 }  // namespace tolvane::layout

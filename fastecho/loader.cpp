@@ -39,6 +39,7 @@ void findAkas(ConfigImage& image, std::uint32_t offset) {
       const std::uint64_t body = position + layout::extension::kHeadSize;
       image.hasAkas = true;
       image.akas = static_cast<std::size_t>(body);
+      image.akasLength = length;
       image.akasBytes = static_cast<std::size_t>(std::min<std::uint64_t>(length, end - body));
     }
     position += layout::extension::kHeadSize + length;

@@ -20,9 +20,11 @@ std::string areaName(const ConfigImage& image, std::size_t i) {
 }  // namespace
 
 void refuseUnconvertible(const ConfigImage& image, std::string_view argv0) {
-  if (image.akasBytes < layout::aka::kTableSize) {
-    throw Stop::refusal(argv0,
-                        "AKA table has " + std::to_string(image.akasBytes) + " of its 462 bytes");
+  // A table whose length reaches past the extension data comes from a cut
+  // or damaged file, however many of its records are there.
+  if (image.akasBytes < image.akasLength) {
+    throw Stop::refusal(argv0, "AKA table has " + std::to_string(image.akasBytes) + " of its " +
+                                   std::to_string(image.akasLength) + " bytes");
   }
   for (std::size_t i = 0; i < image.areaCount(); ++i) {
     const AreaRecord area = image.area(i);
@@ -30,9 +32,10 @@ void refuseUnconvertible(const ConfigImage& image, std::string_view argv0) {
       throw Stop::refusal(
           argv0, areaName(image, i) + " has type " + std::to_string(area.type()) + ", not 0 to 4");
     }
-    if (area.exported() && area.akaIndex() > layout::area::kLastAkaIndex) {
-      throw Stop::refusal(argv0, areaName(image, i) + " uses AKA " +
-                                     std::to_string(area.akaIndex()) + ", not 0 to 10");
+    if (area.exported() && area.akaIndex() >= image.akaCount()) {
+      throw Stop::refusal(argv0,
+                          areaName(image, i) + " uses AKA " + std::to_string(area.akaIndex()) +
+                              ", but the AKA table holds " + std::to_string(image.akaCount()));
     }
   }
 }

@@ -6,9 +6,9 @@
 
 namespace tolvane {
 
-// Refuses a loaded image that the writer could not convert without reading
-// outside what was loaded: an AKA table shorter than its 11 records, an area
-// whose Type has no keyword, an exported area whose AkaIndex has no Aka.
+// Refuses a loaded image that cannot be converted as it stands: an AKA table
+// whose length reaches past the extension data (a cut file), an area whose
+// Type has no keyword, an exported area on an AKA the table does not hold.
 // Runs after every numbered check has passed, so those keep their order.
 void refuseUnconvertible(const ConfigImage& image, std::string_view argv0);
 

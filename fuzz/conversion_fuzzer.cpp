@@ -51,8 +51,7 @@ constexpr std::size_t kHeaderSize = 4644;
 constexpr std::size_t kNodeSize = 306;
 constexpr std::size_t kAreaSize = 164;
 constexpr std::size_t kAkaSize = 42;
-constexpr std::size_t kAkaCount = 11;
-constexpr std::size_t kAkaTableSize = kAkaSize * kAkaCount;
+constexpr std::size_t kMaxAkas = 16;
 
 class Bytes {
  public:
@@ -90,7 +89,9 @@ struct Expected {
   std::uint32_t offset = 0;
   bool hasAkas = false;
   std::size_t akas = 0;  // in junk
+  std::size_t akasLength = 0;
   std::size_t akasBytes = 0;
+  std::size_t akaCount = 0;  // whole records held, at most 16
   std::size_t nodesAt = 0, nodeCnt = 0;
   std::size_t areasAt = 0, areaCnt = 0;
   std::size_t tailAt = 0, left = 0;
@@ -132,6 +133,7 @@ Expected expectLoad(const Bytes& in) {
     if (in.u16(kHeaderSize + at) == 7) {
       e.hasAkas = true;
       e.akas = at + 6;
+      e.akasLength = in.u16(kHeaderSize + at + 2);
       e.akasBytes = std::min<std::size_t>(in.u16(kHeaderSize + at + 2), e.offset - e.akas);
     }
   }
@@ -162,14 +164,16 @@ Expected expectLoad(const Bytes& in) {
   if (e.left > 65535) {
     return failedCheck(e, 70);
   }
+  e.akaCount = std::min(e.akasBytes / kAkaSize, kMaxAkas);
   e.outcome = Expected::Outcome::Refusal;
-  if (e.akasBytes < kAkaTableSize) {
+  if (e.akasBytes < e.akasLength) {
     return e;
   }
   for (std::size_t i = 0; i < e.areaCnt; ++i) {
     const std::size_t at = e.areasAt + i * kAreaSize;
     const unsigned storage = in.u8(at + 47) & 0x07;
-    if (in.u8(at + 41) > 4 || ((storage == 1 || storage == 2) && (in.u8(at + 47) >> 4) > 10)) {
+    if (in.u8(at + 41) > 4 ||
+        ((storage == 1 || storage == 2) && (in.u8(at + 47) >> 4) >= e.akaCount)) {
       return e;
     }
   }
@@ -187,7 +191,11 @@ struct Line {
   std::size_t address = 0;  // area lines: length of the address at the end
 };
 
+// An entry the table does not hold is all zeros with no domain.
 std::string addressOf(const Bytes& in, const Expected& e, std::size_t i, AddressMode mode) {
+  if (i >= e.akaCount) {
+    return mode == AddressMode::FiveD ? "0:0/0.0@" : "0:0/0.0";
+  }
   const std::size_t at = kHeaderSize + e.akas + i * kAkaSize;
   std::string text = std::to_string(in.u16(at)) + ":" + std::to_string(in.u16(at + 2)) + "/" +
                      std::to_string(in.u16(at + 4)) + "." + std::to_string(in.u16(at + 6));
@@ -205,7 +213,7 @@ std::vector<Line> expectLines(const Bytes& in, const Expected& e, const tolvane:
   auto fixed = [&lines](std::string text) { lines.push_back({LineKind::Fixed, std::move(text)}); };
   auto aka = [&](std::size_t i) { return kHeaderSize + e.akas + i * kAkaSize; };
 
-  for (std::size_t i = 0; i < kAkaCount; ++i) {
+  for (std::size_t i = 0; i < e.akaCount; ++i) {
     if (in.u16(aka(i) + 2) != 0) {
       lines.push_back({LineKind::Address, "Address " + addressOf(in, e, i, mode)});
     }
@@ -225,7 +233,7 @@ std::vector<Line> expectLines(const Bytes& in, const Expected& e, const tolvane:
     const std::size_t backslash = outbound.rfind('\\');
     const std::string prefix =
         backslash == std::string_view::npos ? "" : std::string(outbound.substr(0, backslash + 1));
-    for (std::size_t i = 1; i < kAkaCount; ++i) {
+    for (std::size_t i = 1; i < e.akaCount; ++i) {
       const std::string_view domain = in.text(aka(i) + 8, 34);
       const std::string_view shortened = domain.substr(0, domain.find('.'));
       if (in.u16(aka(i) + 2) != 0 && !shortened.empty()) {
@@ -376,7 +384,9 @@ void checkImage(const Run& run, const Bytes& in, const Expected& e) {
   const tolvane::ConfigImage& image = *run.image;
   EXPECT(image.hasAkas);
   EXPECT(image.akas == e.akas);
+  EXPECT(image.akasLength == e.akasLength);
   EXPECT(image.akasBytes == e.akasBytes);
+  EXPECT(image.akaCount() == e.akaCount);
   EXPECT(image.junk.size() == e.offset);
   EXPECT(image.nodes.size() == e.nodeCnt * kNodeSize);
   EXPECT(samePiece(image.nodes.span(), in.piece(e.nodesAt, e.nodeCnt * kNodeSize)));
@@ -451,7 +461,7 @@ void checkOrder(const Run& run, const Bytes& in, const Expected& e) {
 void checkText(const Run& run, const std::vector<Line>& lines, std::size_t areaCnt,
                AddressMode mode) {
   EXPECT(lines.size() >= 5);
-  EXPECT(lines.size() <= 11 + 1 + 5 + 10 + 1 + areaCnt);
+  EXPECT(lines.size() <= 16 + 1 + 5 + 15 + 1 + areaCnt);
   const auto outbound = std::count_if(lines.begin(), lines.end(),
                                       [](const Line& l) { return l.kind == LineKind::Outbound; });
   EXPECT(mode == AddressMode::FiveD || outbound == 0);

@@ -81,7 +81,7 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
         i.blocksAfter = {ExtensionBlock{8, Bytes(4, 2), std::nullopt}};
       }));
   add("two-aka-blocks", changed([](Image& i) {
-        std::array<fixture::Aka, 11> other{};
+        std::array<fixture::Aka, 16> other{};
         other[0] = {3, 633, 2, 0, "z3.net"};
         i.blocksAfter = {ExtensionBlock{7, fixture::akaTable(other), std::nullopt}};
       }));
@@ -103,6 +103,18 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
   add("no-aka-block", changed([](Image& i) {
         i.akaBlock = false;
         i.blocksAfter = {ExtensionBlock{3, Bytes(500, 0), std::nullopt}};
+      }));
+  // AKA tables of other lengths than eleven records.
+  add("aka-table-16", changed([](Image& i) {
+        i.akaRecords = 16;
+        i.akas[12] = {3, 712, 1, 0, "z3.net"};
+        i.akas[15] = {4, 1, 2, 0, "last"};
+        i.areas.push_back({"ON.FIFTEEN", 0, 1, 1, 15, "C:\\MSG\\F", ""});
+      }));
+  add("aka-table-3", changed([](Image& i) { i.akaRecords = 3; }));
+  add("aka-table-0", changed([](Image& i) {
+        i.akaRecords = 0;
+        i.blocksAfter = {ExtensionBlock{3, Bytes(4, 0), std::nullopt}};
       }));
   add("bad-revision", changed([](Image& i) { i.revision = 4; }));
   add("offset-zero", changed([](Image& i) { i.offset = 0; }));

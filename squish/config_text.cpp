@@ -55,7 +55,7 @@ std::string cutOutbound(Header& config) {
 // The address text of each AKA, formatted on its first use and then reused.
 // Formatting shortens the domain in the image at its first "." before it
 // prints, so every later call for the same entry gives the same text; the
-// area lines name the same eleven entries hundreds of times.
+// area lines name the same few entries hundreds of times.
 class AddressTexts {
  public:
   AddressTexts(ConfigImage& image, AddressText& addrText, AddressMode mode)
@@ -73,8 +73,8 @@ class AddressTexts {
   ConfigImage& image_;
   AddressText& addrText_;
   AddressMode mode_;
-  std::array<bool, layout::aka::kCount> made_{};
-  std::array<std::string, layout::aka::kCount> texts_;
+  std::array<bool, layout::aka::kMaxCount> made_{};
+  std::array<std::string, layout::aka::kMaxCount> texts_;
 };
 
 }  // namespace
@@ -82,14 +82,14 @@ class AddressTexts {
 std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressText& addrText,
                             AddressMode mode) {
   std::string text;
-  // Room for every line at its longest (8251 bytes before the area lines, at
+  // Room for every line at its longest (9676 bytes before the area lines, at
   // most 215 bytes an area line), so the text never moves while it grows.
-  text.reserve(8251 + alist.size() * 215);
+  text.reserve(9676 + alist.size() * 215);
   Lines out(text);
   Header config = image.header();
   AddressTexts address(image, addrText, mode);
 
-  for (std::size_t i = 0; i < layout::aka::kCount; ++i) {
+  for (std::size_t i = 0; i < layout::aka::kMaxCount; ++i) {
     const AkaRecord aka = image.aka(i);
     if (!aka.empty()) {
       out.line("Address ", address[i]);
@@ -108,7 +108,7 @@ std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressTe
 
   if (mode == AddressMode::FiveD) {
     const std::string prefix = cutOutbound(config);
-    for (std::size_t i = 1; i < layout::aka::kCount; ++i) {
+    for (std::size_t i = 1; i < layout::aka::kMaxCount; ++i) {
       const AkaRecord aka = image.aka(i);
       if (aka.empty() || aka.domain().empty()) {
         continue;

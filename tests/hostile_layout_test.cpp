@@ -39,8 +39,8 @@ Image baseImage() {
 }
 
 // A second AKA table, told apart by its address.
-std::array<fixture::Aka, 11> otherAkas() {
-  std::array<fixture::Aka, 11> akas{};
+std::array<fixture::Aka, 16> otherAkas() {
+  std::array<fixture::Aka, 16> akas{};
   akas[0] = {3, 633, 2, 0, "z3"};
   return akas;
 }
@@ -56,7 +56,7 @@ ExtensionBlock block(std::uint16_t type, Bytes body, std::optional<std::uint16_t
 }
 
 // A whole type-7 block as bytes, to hide inside another block's body.
-Bytes akaBlockBytes(const std::array<fixture::Aka, 11>& akas) {
+Bytes akaBlockBytes(const std::array<fixture::Aka, 16>& akas) {
   Bytes out(6, 0);
   fixture::put16(out, 0, 7);
   fixture::put16(out, 2, fixture::kAkaTableSize);
@@ -196,13 +196,14 @@ std::vector<HostileCase> hostileCases() {
       "ShortTableThenWholeOne",
       [] { return withImage([](Image& i) { i.blocksBefore = {block(7, Bytes(100, 0))}; }); },
       squishOf(kAlpha)));
-  cases.push_back(converts(
-      "LastLengthPastJunkIsCutToJunk",
+  // However many records are there, a length past the end of junk is a cut file.
+  cases.push_back(refuses(
+      "LastLengthPastJunkIsRefused",
       [] {
         return withImage(
             [](Image& i) { i.blocksAfter = {block(7, fixture::akaTable(otherAkas()), 0xFFFF)}; });
       },
-      squishOf(kZ3)));
+      "AKA table has 462 of its 65535 bytes"));
   cases.push_back(refuses(
       "LastTableCutByEndOfJunk",
       [] {

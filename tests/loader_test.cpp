@@ -274,13 +274,13 @@ Bytes withArea(fixture::Area area) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loading, Refusals,
-    testing::Values(RefusalCase{"AkaBodyShortByLength",
+    testing::Values(RefusalCase{"AkaBodyShortByLengthHoldsTenRecords",
                                 [] {
                                   Bytes b = akaBlock();
                                   fixture::put16(b, 2, 461);
                                   return rawJunk(b);
                                 },
-                                "AKA table has 461 of its 462 bytes"},
+                                ""},
                     RefusalCase{"AkaBodyCutByEndOfJunk",
                                 [] {
                                   Bytes b = akaBlock();
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] {
                                   return rawJunk(joined({akaBlock(), block(7, 10)}));
                                 },
-                                "AKA table has 10 of its 462 bytes"},
+                                "area 1 (ONE) uses AKA 0, but the AKA table holds 0"},
                     RefusalCase{"TypeFive",
                                 [] {
                                   return withArea({"ODD", 5, 0, 0, 0, "", ""});
@@ -314,12 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] {
                                   return withArea({"FAR", 0, 0, 2, 11, "", ""});
                                 },
-                                "area 2 (FAR) uses AKA 11, not 0 to 10"},
+                                "area 2 (FAR) uses AKA 11, but the AKA table holds 11"},
                     RefusalCase{"AkaIndex15OnMsgArea",
                                 [] {
                                   return withArea({"FAR", 3, 0, 1, 15, "", ""});
                                 },
-                                "area 2 (FAR) uses AKA 15, not 0 to 10"},
+                                "area 2 (FAR) uses AKA 15, but the AKA table holds 11"},
                     RefusalCase{"AkaIndex15OnUnwrittenArea",
                                 [] {
                                   return withArea({"JAM", 0, 0, 3, 15, "", ""});

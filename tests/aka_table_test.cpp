@@ -1,0 +1,121 @@
+// AKA tables of every length FastEcho writes: one 42-byte record per
+// configured AKA, 0 to 16 of them. Entries the table does not hold read as
+// empty; an exported area on one of them is refused.
+
+#include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Image;
+
+// Entry i: zone 1 + i, net 100 + i, node i, domain net<i>.org.
+std::array<fixture::Aka, 16> sixteenAkas() {
+  std::array<fixture::Aka, 16> akas{};
+  for (std::uint16_t i = 0; i < akas.size(); ++i) {
+    akas[i] = {static_cast<std::uint16_t>(1 + i), static_cast<std::uint16_t>(100 + i), i, 0,
+               "net" + std::to_string(i) + ".org"};
+  }
+  return akas;
+}
+
+// The type-7 block holds the first `body` bytes of a sixteen-record table
+// (a 17th record for bodies past 672), followed by a block of another type,
+// so that even an empty table's head ends before the end of the extension
+// data.
+Image withAkaBody(std::size_t body, std::uint8_t akaIndex) {
+  Image image;
+  image.akaBlock = false;
+  Bytes table = fixture::akaTable(sixteenAkas(), 16);
+  table.resize(body, 0x11);
+  image.blocksAfter = {{7, table, std::nullopt}, {3, Bytes(4, 0), std::nullopt}};
+  image.netmailPath = "NM";
+  image.outboundPath = "C:\\OUT";
+  image.areas = {{"AREA", 0, 0, 2, akaIndex, "P", ""}};
+  return image;
+}
+
+std::string address(std::size_t i, bool five) {
+  std::string text =
+      std::to_string(1 + i) + ":" + std::to_string(100 + i) + "/" + std::to_string(i) + ".0";
+  return five ? text + "@net" + std::to_string(i) : text;
+}
+
+// SQUISH.CFG of withAkaBody() when the table holds `held` entries and the
+// area is on entry `akaIndex`.
+std::string expected(std::size_t held, std::size_t akaIndex, bool five) {
+  std::string text;
+  for (std::size_t i = 0; i < held; ++i) {
+    text += "Address " + address(i, five) + "\r\n";
+  }
+  text += "Compress compress.cfg\r\nNetFile \r\nOrigin \r\nOutBound C:\\OUT\r\n";
+  for (std::size_t i = 1; five && i < held; ++i) {
+    text += "Outbound C:\\net" + std::to_string(i) + " " + std::to_string(1 + i) + "\r\n";
+  }
+  const std::string netmail = held > 0 ? address(0, five) : (five ? "0:0/0.0@" : "0:0/0.0");
+  text += "NetArea FastEcho_Netmail_Directory NM -f -p" + netmail + "\r\n";
+  text += "EchoArea AREA P -$ -p" + address(akaIndex, five) + "\r\n";
+  return text;
+}
+
+struct TableCase {
+  std::size_t body;
+  std::size_t held;
+};
+
+class AkaTable : public testing::TestWithParam<TableCase> {};
+
+TEST_P(AkaTable, HoldsItsWholeRecordsUpToSixteen) {
+  const TableCase& c = GetParam();
+  // An exported area on the last entry held converts, in both modes.
+  if (c.held > 0) {
+    for (const bool five : {false, true}) {
+      support::Sandbox box;
+      box.input(withAkaBody(c.body, static_cast<std::uint8_t>(c.held - 1)));
+      const support::Outcome outcome = box.run({"tolvane", five ? "-5d" : "-4d"});
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(box.squish(), expected(c.held, c.held - 1, five)) << (five ? "-5d" : "-4d");
+    }
+  }
+  // One on the first entry not held is refused, and nothing is written.
+  if (c.held < 16) {
+    support::Sandbox box;
+    box.input(withAkaBody(c.body, static_cast<std::uint8_t>(c.held)));
+    const support::Outcome outcome = box.run({"FE2SQ", "-5d"});
+    EXPECT_EQ(outcome.err, "FE2SQ: area 1 (AREA) uses AKA " + std::to_string(c.held) +
+                               ", but the AKA table holds " + std::to_string(c.held) +
+                               ", exiting.\n");
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_FALSE(box.squish().has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, AkaTable,
+                         testing::Values(TableCase{0, 0}, TableCase{42, 1}, TableCase{126, 3},
+                                         TableCase{420, 10}, TableCase{461, 10}, TableCase{462, 11},
+                                         TableCase{504, 12}, TableCase{672, 16},
+                                         TableCase{714, 16}),
+                         [](const testing::TestParamInfo<TableCase>& info) {
+                           return "Body" + std::to_string(info.param.body);
+                         });
+
+// The head's length decides, not the bytes behind it: a table whose length
+// reaches past the end of the extension data is refused as a cut file, even
+// with more than eleven records there.
+TEST(AkaTable, LengthPastTheExtensionDataIsRefused) {
+  Image image;
+  image.akaBlock = false;
+  image.blocksAfter = {{7, fixture::akaTable(sixteenAkas(), 12), 600}};
+  image.areas = {{"AREA", 0, 0, 2, 0, "P", ""}};
+  support::Sandbox box;
+  box.input(image);
+  const support::Outcome outcome = box.run({"tolvane", "-4d"});
+  EXPECT_EQ(outcome.err, "tolvane: AKA table has 504 of its 600 bytes, exiting.\n");
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_FALSE(box.squish().has_value());
+}
+
+}  // namespace
