@@ -10,7 +10,8 @@
 namespace tolvane {
 namespace {
 
-// The numbered checks of loading, as the DOS original printed them.
+// The numbered checks of loading: the expression text and line that the
+// check stop prints, character for character.
 constexpr Check kHeaderRead{50, "1 == fread(&config,sizeof config,1,fp)"};
 constexpr Check kRevision{51, "5  == config.revision"};
 constexpr Check kOffsetSet{52, "0 != config.offset"};

@@ -10,10 +10,10 @@
 
 namespace tolvane {
 
-// The memory rules of the 16-bit DOS original, which the numbered checks rest
-// on: one block holds at most 65535 bytes, a request for zero bytes is granted
-// no block, and a table whose count x record size is above 65535 is granted
-// none. Every block comes zero-filled.
+// The memory rules of DOS's 16-bit memory model, which the numbered checks
+// rest on: one block holds at most 65535 bytes, a request for zero bytes is
+// granted no block, and a table whose count x record size is above 65535 is
+// granted none. Every block comes zero-filled.
 inline constexpr std::uint32_t kBlockLimit = 65535;
 
 // Blocks are plain records and references, taken from calloc: memory that
@@ -66,7 +66,7 @@ Block<T> obtainTable(std::uint32_t count, std::size_t recordSize = sizeof(T)) {
 }
 
 // A block of plain bytes. The loader passes the low 16 bits of its 32-bit
-// lengths, as the original's allocator only took 16.
+// lengths, as a DOS allocator takes only 16.
 inline Block<std::uint8_t> obtainBytes(std::uint16_t bytes) {
   return obtainTable<std::uint8_t>(bytes, 1);
 }

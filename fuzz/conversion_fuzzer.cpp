@@ -103,7 +103,7 @@ Expected failedCheck(Expected e, int line) {
   return e;
 }
 
-// The DOS original's rules: one block holds at most 65535 bytes and a
+// The 16-bit DOS memory rules: one block holds at most 65535 bytes and a
 // request for none is granted nothing; the allocator takes 16-bit lengths.
 bool granted(std::uint64_t bytes) {
   return bytes != 0 && bytes <= 65535;

@@ -39,7 +39,7 @@ std::optional<std::string> Sandbox::squish() const {
 }
 
 std::string checkStop(int line) {
-  // Each check's expression text, as the DOS original printed it.
+  // Each check's expression text, as the check stop prints it.
   const std::map<int, std::string> expressions = {
       {50, "1 == fread(&config,sizeof config,1,fp)"},
       {51, "5  == config.revision"},
