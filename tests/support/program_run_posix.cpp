@@ -1,9 +1,11 @@
-// Starting the program on a POSIX host: fork, exec, pipes for both streams.
+// Starting the program on a POSIX host: fork, exec, pipes for both streams;
+// strace attached to it where a case asks.
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "program_run.h"
@@ -26,16 +29,27 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// The child's environment: the caller's, without FE, with FE as asked.
-std::vector<std::string> childEnvironment(const std::optional<std::string>& fe) {
+// The child's environment: the caller's, without FE, with FE as asked. A
+// traced run also turns LeakSanitizer off (in the sanitized build), which
+// cannot work under a tracer.
+std::vector<std::string> childEnvironment(const Invocation& invocation) {
   std::vector<std::string> env;
+  std::string asan;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "FE=", 3) != 0) {
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
+      asan = *e + 13;
+    } else if (std::strncmp(*e, "FE=", 3) != 0) {
       env.emplace_back(*e);
     }
   }
-  if (fe) {
-    env.push_back("FE=" + *fe);
+  if (invocation.trace) {
+    asan += asan.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+  }
+  if (!asan.empty()) {
+    env.push_back("ASAN_OPTIONS=" + asan);
+  }
+  if (invocation.fe) {
+    env.push_back("FE=" + *invocation.fe);
   }
   return env;
 }
@@ -99,9 +113,173 @@ uid_t unprivilegedUid() {
   return ::geteuid() == 0 ? kNobody : ::geteuid();
 }
 
-Outcome runTolvane(const Invocation& invocation) {
+struct Running::Process {
+  pid_t pid = -1;
+  pid_t tracer = -1;
+  int outFd = -1;
+  int errFd = -1;
+  int tracerErrFd = -1;
+  std::optional<Outcome> ended;  // set once waited for
+};
+
+namespace {
+
+// The child's part before the program starts: where it runs, its limits, its
+// user, its signals. Only calls that are safe between fork and exec.
+[[noreturn]] void startChild(const Invocation& invocation, const std::string& program,
+                             char* const* argv, char* const* envp, int outFd, int errFd) {
+  ::dup2(outFd, 1);
+  ::dup2(errFd, 2);
+  if (!invocation.cwd.empty() && ::chdir(invocation.cwd.c_str()) != 0) {
+    ::_exit(125);
+  }
+  // A run ended by SIGQUIT leaves no core file in the work folder.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
+    ::signal(sig, SIG_DFL);
+  }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (invocation.fileSizeLimit) {
+    if (invocation.sigxfszIgnored) {
+      ::signal(SIGXFSZ, SIG_IGN);
+    }
+    const rlimit limit{*invocation.fileSizeLimit, *invocation.fileSizeLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (invocation.umask) {
+    ::umask(*invocation.umask);
+  }
+  if (invocation.unprivileged && ::geteuid() == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(126);
+    }
+  }
+  if (invocation.trace) {
+    // Waits here for strace to attach; any tracer may (Yama).
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    ::raise(SIGSTOP);
+  }
+  ::execve(program.c_str(), argv, envp);
+  ::_exit(127);
+}
+
+pid_t tracerOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("TracerPid:", 0) == 0) {
+      return static_cast<pid_t>(std::stol(line.substr(10)));
+    }
+  }
+  return 0;
+}
+
+// Starts strace on the stopped child and lets the child go on once strace
+// holds it. False when strace ended (or never started) first.
+bool attachTracer(Running::Process& process, const Trace& trace) {
+  std::vector<std::string> words = {
+      "strace", "-f", "-qq", "-o", trace.output.string(), "-p", std::to_string(process.pid)};
+  words.insert(words.end(), trace.options.begin(), trace.options.end());
+  std::vector<char*> argv = pointers(words);
+  int errPipe[2];
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  process.tracer = ::fork();
+  if (process.tracer < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (process.tracer == 0) {
+    ::dup2(errPipe[1], 2);
+    ::execvp("strace", argv.data());
+    static constexpr char kMissing[] =
+        "cannot start strace: is the Debian package strace installed?\n";
+    [[maybe_unused]] const ssize_t told = ::write(2, kMissing, sizeof kMissing - 1);
+    ::_exit(127);
+  }
+  ::close(errPipe[1]);
+  process.tracerErrFd = errPipe[0];
+  for (int waited = 0; waited < 20000; ++waited) {
+    if (tracerOf(process.pid) == process.tracer) {
+      ::kill(process.pid, SIGCONT);
+      return true;
+    }
+    int wstatus = 0;
+    if (::waitpid(process.tracer, &wstatus, WNOHANG) == process.tracer) {
+      process.tracer = -1;
+      return false;
+    }
+    ::usleep(500);
+  }
+  return false;
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
+}  // namespace
+
+Running::Running(std::unique_ptr<Process> process) : process_(std::move(process)) {}
+Running::Running(Running&&) noexcept = default;
+
+Running::~Running() {
+  if (process_ != nullptr && !process_->ended) {
+    try {
+      wait();
+    } catch (...) {
+    }
+  }
+}
+
+void Running::signal(int sig) const {
+  ::kill(process_->pid, sig);
+}
+
+Outcome Running::wait() {
+  Process& process = *process_;
+  if (process.ended) {
+    return *process.ended;
+  }
+  Outcome outcome;
+  drain(process.outFd, process.errFd, outcome.out, outcome.err);
+  int wstatus = 0;
+  while (::waitpid(process.pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error("waitpid failed");
+    }
+  }
+  if (WIFEXITED(wstatus)) {
+    outcome.status = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    outcome.signal = WTERMSIG(wstatus);
+  }
+  if (process.tracerErrFd >= 0) {
+    outcome.tracer = readAll(process.tracerErrFd);
+    ::close(process.tracerErrFd);
+  }
+  if (process.tracer > 0) {
+    ::waitpid(process.tracer, &wstatus, 0);
+  }
+  process.ended = outcome;
+  return outcome;
+}
+
+Running startTolvane(const Invocation& invocation) {
   std::vector<std::string> args = invocation.argv;
-  std::vector<std::string> env = childEnvironment(invocation.fe);
+  std::vector<std::string> env = childEnvironment(invocation);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
   const bool dropRoot = invocation.unprivileged && ::geteuid() == 0;
@@ -112,49 +290,61 @@ Outcome runTolvane(const Invocation& invocation) {
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  const pid_t pid = ::fork();
-  if (pid < 0) {
+  auto process = std::make_unique<Running::Process>();
+  process->pid = ::fork();
+  if (process->pid < 0) {
     throw std::runtime_error("fork failed");
   }
-  if (pid == 0) {
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    if (!invocation.cwd.empty() && ::chdir(invocation.cwd.c_str()) != 0) {
-      ::_exit(125);
-    }
-    if (invocation.fileSizeLimit) {
-      // Past the limit a write fails with EFBIG instead of killing the process.
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*invocation.fileSizeLimit, *invocation.fileSizeLimit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (invocation.umask) {
-      ::umask(*invocation.umask);
-    }
-    if (dropRoot) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-        ::_exit(126);
-      }
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+  if (process->pid == 0) {
+    startChild(invocation, program, argv.data(), envp.data(), outPipe[1], errPipe[1]);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
-  Outcome outcome;
-  drain(outPipe[0], errPipe[0], outcome.out, outcome.err);
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      throw std::runtime_error("waitpid failed");
+  process->outFd = outPipe[0];
+  process->errFd = errPipe[0];
+  if (invocation.trace) {
+    // Left waitable: a child that ended before it stopped is reaped by wait().
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(process->pid), &info, WSTOPPED | WEXITED | WNOWAIT) <
+               0 &&
+           errno == EINTR) {
+    }
+    if (info.si_code == CLD_STOPPED && !attachTracer(*process, *invocation.trace)) {
+      // No tracer: the run ends here, with what strace said.
+      ::kill(process->pid, SIGKILL);
     }
   }
-  if (WIFEXITED(wstatus)) {
-    outcome.status = WEXITSTATUS(wstatus);
-  } else if (WIFSIGNALED(wstatus)) {
-    outcome.signal = WTERMSIG(wstatus);
-  }
-  return outcome;
+  return Running(std::move(process));
+}
+
+Outcome runTolvane(const Invocation& invocation) {
+  return startTolvane(invocation).wait();
+}
+
+std::optional<std::string> whyNoTrace() {
+  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+    const TempDir dir;
+    Invocation usage;
+    usage.argv = {"tolvane"};
+    usage.cwd = dir.path();
+    usage.trace = Trace{{"-e", "trace=execve,write"}, dir / "trace"};
+    const Outcome outcome = runTolvane(usage);
+    if (outcome.status != 1 || outcome.out != "Usage: tolvane -[4|5]d\n") {
+      return "strace cannot follow the program here: " +
+             outcome.tracer.substr(0, outcome.tracer.find('\n'));
+    }
+    const std::string trace = std::filesystem::exists(dir / "trace") ? readFile(dir / "trace") : "";
+    const std::string start = std::string("execve(\"") + TOLVANE_PATH + "\", ";
+    if (trace.find(start) == std::string::npos) {
+      return "strace follows another program than tolvane itself here (an emulator?): " +
+             trace.substr(0, trace.find('\n'));
+    }
+    if (trace.find("write(1, \"Usage: tolvane") == std::string::npos) {
+      return "strace does not show the program's own system calls here";
+    }
+    return std::nullopt;
+  }();
+  return reason;
 }
 
 TempDir::TempDir() {
