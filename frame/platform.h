@@ -1,9 +1,10 @@
 #pragma once
 
 // What tolvane needs from the host system, declared once. Each host has one
-// file behind this: platform_posix.cpp (Linux and the other POSIX systems)
-// and platform_win32.cpp (Windows), chosen by the build. Nothing else in the
-// program talks to the system directly.
+// file behind this: platform_posix.cpp (Linux and the other POSIX systems,
+// with replace_file_posix.cpp for replaceFile) and platform_win32.cpp
+// (Windows), chosen by the build. Nothing else in the program talks to the
+// system directly.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +45,11 @@ class InputFile {
 
 // Puts `text` in place as the whole content of the file `name` in the
 // current directory, keeping the old file byte for byte on every failure
-// that the host lets a program notice. False when the file could not be
-// opened, written, flushed, closed or put in place.
+// that the host lets a program notice. A run ended by Ctrl-C or a like
+// signal meanwhile leaves the old file or the whole new one. False when the
+// file could not be opened, written, flushed, closed or put in place (the
+// new text may then be in place only when the folder could not be flushed
+// after it).
 bool replaceFile(const char* name, std::string_view text);
 
 }  // namespace tolvane::platform
