@@ -5,41 +5,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output_cases.h"
 #include "sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using output_cases::cannotWrite;
+using output_cases::expectedText;
+using output_cases::image;
+using output_cases::kOld;
 using support::Outcome;
 using support::Sandbox;
-
-fixture::Image image() {
-  fixture::Image image;
-  image.akas[0] = {2, 240, 1, 0, "fidonet.org"};
-  image.netmailPath = "C:\\FD\\NETMAIL";
-  image.originText = "A system with a longer origin line, to make the file a little larger";
-  image.areas.assign(20, {"SOME.ECHO", 0, 0, 2, 0, "C:\\MSG\\SOME", ""});
-  return image;
-}
-
-const std::string kOld = "Address 1:1/1.0\r\nold config kept by the sysop\r\n";
-
-std::string cannotWrite(const std::string& argv0) {
-  return argv0 + ": Cannot write to SQUISH.CFG, exiting.\n";
-}
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0);
   return info.st_mode & 07777;
-}
-
-// What a successful run writes, for comparison.
-std::string expectedText() {
-  Sandbox box;
-  box.input(image());
-  EXPECT_EQ(box.run({"tolvane", "-5d"}).status, 0);
-  return box.squish().value();
 }
 
 TEST(OutputFile, NewFileGetsThePlainCreationModeAndNothingElseIsLeft) {
