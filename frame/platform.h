@@ -13,8 +13,11 @@
 
 namespace tolvane::platform {
 
-// Standard output and error take the bytes as they are: no host turns the
-// LF of a message into CR LF, nor the CR LF of the check stop into CR CR LF.
+// Called once at the start of the process, before any stage runs. Standard
+// output and error take the bytes as they are: no host turns the LF of a
+// message into CR LF, nor the CR LF of the check stop into CR CR LF. A host
+// whose interruptions must be taken over for the whole run (Windows' console
+// handler, which ends it with status 130) sets that up here too.
 void useBinaryStreams();
 
 // Ends the process at once with `status`, flushing nothing: what a failed

@@ -50,22 +50,29 @@ TEST_P(Arguments, SelectModeOrPrintUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Arguments,
-    testing::Values(ArgumentCase{"NoArgument", {"tolvane"}, false, false},
-                    ArgumentCase{"SixD", {"tolvane", "-6d"}, false, false},
-                    ArgumentCase{"OnlyArgumentOneCounts", {"tolvane", "x", "-4d"}, false, false},
-                    ArgumentCase{"LoneDash", {"tolvane", "-"}, false, false},
-                    ArgumentCase{"Empty", {"tolvane", ""}, false, false},
-                    ArgumentCase{"NoDash", {"tolvane", "4d"}, false, false},
-                    ArgumentCase{"BackslashIsNoSwitch", {"tolvane", "\\4d"}, false, false},
-                    ArgumentCase{"OtherName", {"C:\\UTIL\\FE2SQ.EXE", "-d"}, false, false},
-                    ArgumentCase{"FourD", {"tolvane", "-4d"}, true, true},
-                    ArgumentCase{"FiveD", {"tolvane", "-5d"}, true, false},
-                    ArgumentCase{"SlashFive", {"tolvane", "/5"}, true, false},
-                    ArgumentCase{"DashFour", {"tolvane", "-4"}, true, true},
-                    ArgumentCase{"RestIgnored", {"tolvane", "-4zzz"}, true, true},
-                    ArgumentCase{"SlashFourX", {"tolvane", "/4x"}, true, true},
-                    ArgumentCase{
-                        "FurtherWordsIgnored", {"tolvane", "-5d", "-4d", "junk"}, true, false}),
+    testing::Values(
+        ArgumentCase{"NoArgument", {"tolvane"}, false, false},
+        ArgumentCase{"SixD", {"tolvane", "-6d"}, false, false},
+        ArgumentCase{"OnlyArgumentOneCounts", {"tolvane", "x", "-4d"}, false, false},
+        ArgumentCase{"LoneDash", {"tolvane", "-"}, false, false},
+        ArgumentCase{"Empty", {"tolvane", ""}, false, false},
+        ArgumentCase{"NoDash", {"tolvane", "4d"}, false, false},
+        ArgumentCase{"BackslashIsNoSwitch", {"tolvane", "\\4d"}, false, false},
+        ArgumentCase{"OtherName", {"C:\\UTIL\\FE2SQ.EXE", "-d"}, false, false},
+        ArgumentCase{"NameWithBlank", {"C:\\Program Files\\FE2SQ.EXE", "-d"}, false, false},
+        // Blanks, quotes and backslashes stay inside their words,
+        // however the host passes them on.
+        ArgumentCase{"QuotedWordsStayWhole",
+                     {"tolvane", "two words", "\"", "back\\\\\"slash\\"},
+                     false,
+                     false},
+        ArgumentCase{"FourD", {"tolvane", "-4d"}, true, true},
+        ArgumentCase{"FiveD", {"tolvane", "-5d"}, true, false},
+        ArgumentCase{"SlashFive", {"tolvane", "/5"}, true, false},
+        ArgumentCase{"DashFour", {"tolvane", "-4"}, true, true},
+        ArgumentCase{"RestIgnored", {"tolvane", "-4zzz"}, true, true},
+        ArgumentCase{"SlashFourX", {"tolvane", "/4x"}, true, true},
+        ArgumentCase{"FurtherWordsIgnored", {"tolvane", "-5d", "-4d", "junk"}, true, false}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 TEST(Usage, DoesNotConsultFe) {

@@ -154,6 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
                   70}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+// Files of 2 GiB and more are measured in 64 bits on every host. The bytes
+// after the area table keep the low 16 bits of their count (none at 2 GiB:
+// check 69; one at 2 GiB + 1: check 70), and a count beyond 32 bits is the
+// largest, never wrapped to a small one (4 GiB would load as no trailing
+// bytes at all). The trailing bytes are a hole where the host allows one.
+TEST(BigFiles, TrailingGibibytesKeepTheirChecks) {
+  const std::pair<std::uint64_t, int> cases[] = {{std::uint64_t{1} << 31, 69},
+                                                 {(std::uint64_t{1} << 31) + 1, 70},
+                                                 {std::uint64_t{1} << 32, 70}};
+  for (const auto& [trailing, line] : cases) {
+    Sandbox box;
+    box.input(goodImage());
+    if (!support::extendSparse(box.feDir() / "FASTECHO.CFG", kGoodSize + trailing)) {
+      GTEST_SKIP() << "this host cannot hold a file of " << kGoodSize + trailing << " bytes here";
+    }
+    const support::Outcome outcome = box.run({"tolvane", "-5d"});
+    EXPECT_EQ(outcome.err, checkStop(line)) << trailing << " trailing bytes";
+    EXPECT_EQ(outcome.status, 3);
+  }
+}
+
 // The open failure: the two-line message, its status counted from its
 // characters, and the name as built from FE.
 struct OpenCase {

@@ -2,9 +2,8 @@
 
 // Runs the built tolvane as a separate process, the way a sysop's shell or
 // batch file would, and collects what it leaves: both streams, the status
-// and the files.
-
-#include <sys/types.h>
+// and the files. Starting it is the host's part: program_run_posix.cpp (fork
+// and exec) and program_run_win32.cpp (CreateProcessW), chosen by the build.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,10 +22,21 @@ struct Trace {
   std::filesystem::path output;      // strace -o
 };
 
+// Windows hosts: the run is held when it first calls the Windows function
+// `at` (ReadFile, FlushFileBuffers, ReplaceFileW, MoveFileExW), and Ctrl-C
+// (or Ctrl-Break) reaches it there the way the console delivers it, in a
+// thread of its own. The held thread stays where it is unless `resume`.
+struct Interruption {
+  std::string at;
+  bool resume = false;
+  bool ctrlBreak = false;
+};
+
 struct Invocation {
   std::vector<std::string> argv;  // argument 0 first
   std::optional<std::string> fe;  // FE, or unset
   std::filesystem::path cwd;
+  // POSIX only, like the cases that set them from here on to `trace`.
   // Limits the size of files the program may write.
   std::optional<std::uint64_t> fileSizeLimit;
   // How the program starts with SIGXFSZ: ignored, so that a write past the
@@ -34,11 +44,15 @@ struct Invocation {
   // a shell's `ulimit -f` leaves it, where going past the limit kills a
   // program that does not ignore the signal itself.
   bool sigxfszIgnored = true;
-  std::optional<mode_t> umask;
+  std::optional<unsigned> umask;
   // When the tests run as root, run the program as an unprivileged user, so
-  // that permission bits mean what they do for a sysop.
+  // that permission bits mean what they do for a sysop. Windows needs no
+  // such switch: its read-only attribute holds for every user, so there this
+  // is left alone.
   bool unprivileged = false;
   std::optional<Trace> trace;
+  // Windows only.
+  std::optional<Interruption> interrupt;
 };
 
 struct Outcome {
@@ -49,8 +63,8 @@ struct Outcome {
   std::string tracer;  // what strace itself said, in a traced run
 };
 
-// A program started and not yet waited for. The ending signals start at
-// their defaults, as a shell starts a job in the foreground.
+// A program started and not yet waited for (POSIX). The ending signals start
+// at their defaults, as a shell starts a job in the foreground.
 class Running {
  public:
   struct Process;
@@ -71,12 +85,53 @@ Running startTolvane(const Invocation& invocation);
 Outcome runTolvane(const Invocation& invocation);
 
 // Why strace cannot follow the program here (not installed, not allowed to
-// trace, or what it would trace is not tolvane itself, such as an
+// trace, Windows, or what it would trace is not tolvane itself, such as an
 // emulator), found by trying once; nothing when it can.
 std::optional<std::string> whyNoTrace();
 
-// The uid the unprivileged runs use (nobody), or the caller's own when not root.
-uid_t unprivilegedUid();
+// The uid the unprivileged runs use (nobody), or the caller's own when not
+// root (POSIX).
+std::uint32_t unprivilegedUid();
+
+// Whether the tests run on Windows, for the cases whose behaviour differs.
+bool windowsHost();
+
+// The emulator the programs run under (CMAKE_CROSSCOMPILING_EMULATOR: Wine,
+// qemu-user), word by word and as one line; none when they run natively. A
+// process traced there is the emulator, not the program.
+const std::vector<std::string>& emulatorWords();
+const std::string& emulator();
+
+// Makes `path` belong to the user the unprivileged runs use (POSIX).
+void giveToUnprivilegedUser(const std::filesystem::path& path);
+
+// Lengthens the file `path` to `length` bytes, the new part a hole where the
+// file system allows it, so that a file of gigabytes takes no room. False
+// when the host cannot hold a file that long here.
+bool extendSparse(const std::filesystem::path& path, std::uint64_t length);
+
+// Windows' share modes, which say what others may do with a file while it is
+// open: a running Squish holds SQUISH.CFG open with some of them.
+enum Sharing : unsigned {
+  kShareNothing = 0,
+  kShareRead = 1,
+  kShareReadWrite = 3,
+  kShareAll = 7,
+};
+
+// Keeps a file open for reading in the test process, which is another process
+// than the program's, sharing it only as `sharing` says. POSIX has no share
+// modes: there the file is only held open.
+class HeldOpen {
+ public:
+  HeldOpen(const std::filesystem::path& path, Sharing sharing);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+
+ private:
+  std::intptr_t handle_;
+};
 
 // A fresh directory, removed with everything in it at the end of its scope.
 class TempDir {
@@ -99,5 +154,8 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 // Names of the entries of a directory, sorted.
 std::vector<std::string> listDir(const std::filesystem::path& dir);
+
+// Sets up the test program's own process before any case runs.
+void prepareTestProcess();
 
 }  // namespace support

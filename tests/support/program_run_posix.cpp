@@ -29,6 +29,21 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+// What is executed: the program itself, or the emulator with the program and
+// its arguments after its own words. qemu-user takes argument 0 from its -0
+// option.
+std::vector<std::string> command(const std::string& program, const std::vector<std::string>& argv) {
+  std::vector<std::string> words = emulatorWords();
+  if (words.empty()) {
+    return argv;
+  }
+  words.insert(words.end(), {"-0", argv.empty() ? std::string() : argv[0], program});
+  if (!argv.empty()) {
+    words.insert(words.end(), argv.begin() + 1, argv.end());
+  }
+  return words;
+}
+
 // The child's environment: the caller's, without FE, with FE as asked. A
 // traced run also turns LeakSanitizer off (in the sanitized build), which
 // cannot work under a tracer.
@@ -109,9 +124,38 @@ const std::string& reachableProgram() {
 
 }  // namespace
 
-uid_t unprivilegedUid() {
+std::uint32_t unprivilegedUid() {
   return ::geteuid() == 0 ? kNobody : ::geteuid();
 }
+
+bool windowsHost() {
+  return false;
+}
+
+void giveToUnprivilegedUser(const std::filesystem::path& path) {
+  if (::chown(path.c_str(), unprivilegedUid(), static_cast<gid_t>(-1)) != 0) {
+    throw std::runtime_error("chown failed: " + path.string());
+  }
+}
+
+bool extendSparse(const std::filesystem::path& path, std::uint64_t length) {
+  std::error_code error;
+  std::filesystem::resize_file(path, length, error);
+  return !error;
+}
+
+HeldOpen::HeldOpen(const std::filesystem::path& path, Sharing)
+    : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (handle_ < 0) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+}
+
+HeldOpen::~HeldOpen() {
+  ::close(static_cast<int>(handle_));
+}
+
+void prepareTestProcess() {}
 
 struct Running::Process {
   pid_t pid = -1;
@@ -150,7 +194,7 @@ namespace {
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (invocation.umask) {
-    ::umask(*invocation.umask);
+    ::umask(static_cast<mode_t>(*invocation.umask));
   }
   if (invocation.unprivileged && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
@@ -162,7 +206,8 @@ namespace {
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     ::raise(SIGSTOP);
   }
-  ::execve(program.c_str(), argv, envp);
+  // The program itself, or the emulator, which may be named for the PATH.
+  ::execvpe(program.c_str(), argv, envp);
   ::_exit(127);
 }
 
@@ -278,12 +323,15 @@ Outcome Running::wait() {
 }
 
 Running startTolvane(const Invocation& invocation) {
-  std::vector<std::string> args = invocation.argv;
+  if (invocation.interrupt) {
+    throw std::logic_error("interrupting a run at a Windows function needs Windows");
+  }
+  const bool dropRoot = invocation.unprivileged && ::geteuid() == 0;
+  const std::string program = dropRoot ? reachableProgram() : std::string(TOLVANE_PATH);
+  std::vector<std::string> args = command(program, invocation.argv);
   std::vector<std::string> env = childEnvironment(invocation);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
-  const bool dropRoot = invocation.unprivileged && ::geteuid() == 0;
-  const std::string program = dropRoot ? reachableProgram() : std::string(TOLVANE_PATH);
 
   int outPipe[2];
   int errPipe[2];
@@ -296,7 +344,8 @@ Running startTolvane(const Invocation& invocation) {
     throw std::runtime_error("fork failed");
   }
   if (process->pid == 0) {
-    startChild(invocation, program, argv.data(), envp.data(), outPipe[1], errPipe[1]);
+    startChild(invocation, emulatorWords().empty() ? program : args[0], argv.data(), envp.data(),
+               outPipe[1], errPipe[1]);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -345,34 +394,6 @@ std::optional<std::string> whyNoTrace() {
     return std::nullopt;
   }();
   return reason;
-}
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvane-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-  // Open to the unprivileged runs too; the tests decide what the program may
-  // write inside.
-  std::filesystem::permissions(path_, std::filesystem::perms::all);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Make everything removable again, whatever a test left read-only.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace support
