@@ -213,12 +213,10 @@ TEST(OutputFile, LinkIsWrittenThrough) {
   EXPECT_EQ(support::listDir(box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
 }
 
-// ReplaceFileW gives SQUISH.CFG a new file of its own, which the file's other
-// names would not share: a file of several names is written in place.
+// A rename or ReplaceFileW gives SQUISH.CFG a new file of its own, which the
+// file's other names would not share: a file of several names is written in
+// place, on every host.
 TEST(OutputFile, HardLinkedFileIsWrittenInPlace) {
-  if (!support::windowsHost()) {
-    GTEST_SKIP() << "Windows' own row: hard links on POSIX are cases of the POSIX way of writing";
-  }
   const std::string expected = expectedText();
   Sandbox box;
   box.input(image());
