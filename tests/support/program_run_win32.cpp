@@ -165,7 +165,7 @@ DWORD debugUntilExit(HANDLE process, const Interruption& interruption) {
   void* const target = kernelFunction(interruption.at.c_str());
   const auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(kernelFunction("CtrlRoutine"));
   constexpr ULONGLONG kHandlerTime = 300;  // milliseconds
-  BYTE original = 0;
+  BYTE savedByte = 0;
   bool armed = false;
   bool fired = false;
   Handle held;
@@ -193,14 +193,14 @@ DWORD debugUntilExit(HANDLE process, const Interruption& interruption) {
         next = DBG_EXCEPTION_NOT_HANDLED;
       } else if (!armed) {
         // The loader's own breakpoint: every DLL the program links is mapped.
-        if (!::ReadProcessMemory(process, target, &original, 1, nullptr)) {
+        if (!::ReadProcessMemory(process, target, &savedByte, 1, nullptr)) {
           throw std::runtime_error("cannot read the program's code");
         }
         patch(process, target, 0xCC);
         armed = true;
       } else if (record.ExceptionAddress == target && !fired) {
         fired = true;
-        patch(process, target, original);
+        patch(process, target, savedByte);
         held.reset(::OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_SUSPEND_RESUME,
                                 FALSE, event.dwThreadId));
         CONTEXT context{};
