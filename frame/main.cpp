@@ -8,6 +8,6 @@
 #include "frame/run.h"
 
 int main(int argc, char** argv) {
-  tolvane::platform::useBinaryStreams();
+  tolvane::platform::setUpProcess();
   return tolvane::runProgram(argc, argv, std::getenv("FE"));
 }

@@ -18,7 +18,7 @@ namespace tolvane::platform {
 // message into CR LF, nor the CR LF of the check stop into CR CR LF. A host
 // whose interruptions must be taken over for the whole run (Windows' console
 // handler, which ends it with status 130) sets that up here too.
-void useBinaryStreams();
+void setUpProcess();
 
 // Ends the process at once with `status`, flushing nothing: what a failed
 // check does.

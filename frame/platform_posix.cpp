@@ -18,7 +18,7 @@ int descriptor(std::intptr_t handle) {
 
 }  // namespace
 
-void useBinaryStreams() {}
+void setUpProcess() {}
 
 void exitAtOnce(int status) {
   ::_exit(status);

@@ -257,7 +257,7 @@ HANDLE handleOf(std::intptr_t handle) {
 
 }  // namespace
 
-void useBinaryStreams() {
+void setUpProcess() {
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
