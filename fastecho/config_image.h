@@ -28,11 +28,17 @@ struct ConfigImage {
   Block<std::uint8_t> tail;
 
   Header header() { return Header(config); }
+  ConstHeader header() const { return ConstHeader(config); }
 
   std::size_t areaCount() const { return areas.size() / layout::area::kSize; }
+  std::size_t nodeCount() const { return nodes.size() / layout::node::kSize; }
 
   AreaRecord area(std::size_t i) const {
     return AreaRecord(areas.span().subspan(i * layout::area::kSize).first<layout::area::kSize>());
+  }
+
+  NodeRecord node(std::size_t i) const {
+    return NodeRecord(nodes.span().subspan(i * layout::node::kSize).first<layout::node::kSize>());
   }
 
   // How many entries the AKA table holds: its whole records inside junk, at

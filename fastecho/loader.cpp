@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "fastecho/extension_chain.h"
 #include "fastecho/refusals.h"
 #include "frame/stop.h"
 
@@ -25,26 +26,17 @@ constexpr Check kAreasRead{66, "config.AreaCnt == fread(areas,sizeof(Area),confi
 constexpr Check kTailGranted{69, "0L  != (tail = malloc(left))"};
 constexpr Check kTailRead{70, "left == fread(tail,sizeof(char),left,fp)"};
 
-// Walks the extension blocks of junk. Every head that ends before the end of
-// junk is visited and the walk never stops early, so of several type-7
-// blocks the last one wins.
-void findAkas(ConfigImage& image, std::uint32_t offset) {
-  const auto junk = image.junk.span();
-  const std::uint64_t end = offset;
-  std::uint64_t position = 0;
-  while (position + layout::extension::kHeadSize < end) {
-    const std::size_t at = static_cast<std::size_t>(position);
-    const std::uint16_t type = read16le(junk, at + layout::extension::type.offset);
-    const std::uint16_t length = read16le(junk, at + layout::extension::length.offset);
-    if (type == layout::extension::kAkaTable) {
-      const std::uint64_t body = position + layout::extension::kHeadSize;
+// Finds the AKA table: of several type-7 blocks the last one visited wins.
+void findAkas(ConfigImage& image) {
+  const std::span<const std::uint8_t> junk = image.junk.span();
+  walkExtensionBlocks(junk, [&image, &junk](const ExtensionHead& head) {
+    if (head.type == layout::extension::kAkaTable) {
       image.hasAkas = true;
-      image.akas = static_cast<std::size_t>(body);
-      image.akasLength = length;
-      image.akasBytes = static_cast<std::size_t>(std::min<std::uint64_t>(length, end - body));
+      image.akas = head.body();
+      image.akasLength = head.length;
+      image.akasBytes = std::min<std::size_t>(head.length, junk.size() - head.body());
     }
-    position += layout::extension::kHeadSize + length;
-  }
+  });
 }
 
 // Reads `count` records of `recordSize` bytes into `table`; returns how many
@@ -68,7 +60,7 @@ void loadImage(Source& in, std::string_view argv0, ConfigImage& image) {
   // block of its low 16 bits and then fails the count.
   require(in.read(image.junk.span()) == offset, kJunkRead);
 
-  findAkas(image, offset);
+  findAkas(image);
   require(image.hasAkas, kAkasFound);
 
   const std::uint16_t nodeCnt = config.nodeCnt();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "fastecho/bytes.h"
 #include "fastecho/layout.h"
@@ -14,9 +15,10 @@ namespace tolvane {
 // shortened, the outbound directory cut) are made there too, so every later
 // use in the run sees them.
 
-class Header {
+template <typename Byte>
+class BasicHeader {
  public:
-  explicit Header(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit BasicHeader(std::span<Byte> bytes) : bytes_(bytes) {}
 
   std::uint16_t revision() const { return read16(layout::header::revision); }
   std::uint32_t flags() const { return read32le(bytes_, layout::header::flags.offset); }
@@ -29,8 +31,15 @@ class Header {
   std::string_view originText() const { return text(layout::header::originText); }
   std::string_view noArcPath() const { return text(layout::header::noArcPath); }
 
+  // FastEcho 1.41: its count of AKAs, and origin line k (0 to 7).
+  std::uint16_t akaCount() const { return read16(layout::header::akaCount); }
+  std::string_view originLine(std::size_t k) const {
+    return readText(bytes_, layout::header::originText.offset + k * layout::header::kOriginLineSize,
+                    layout::header::kOriginLineSize);
+  }
+
   // Ends OutboundPath after its first `length` characters.
-  void cutOutboundPath(std::size_t length) {
+  void cutOutboundPath(std::size_t length) requires(!std::is_const_v<Byte>) {
     if (length < layout::header::outboundPath.size) {
       bytes_[layout::header::outboundPath.offset + length] = 0;
     }
@@ -40,12 +49,16 @@ class Header {
   std::uint16_t read16(layout::Field f) const { return read16le(bytes_, f.offset); }
   std::string_view text(layout::Field f) const { return readText(bytes_, f.offset, f.size); }
 
-  std::span<std::uint8_t> bytes_;
+  std::span<Byte> bytes_;
 };
 
-class AkaRecord {
+using Header = BasicHeader<std::uint8_t>;
+using ConstHeader = BasicHeader<const std::uint8_t>;
+
+template <typename Byte>
+class BasicAkaRecord {
  public:
-  explicit AkaRecord(std::span<std::uint8_t, layout::aka::kSize> bytes) : bytes_(bytes) {}
+  explicit BasicAkaRecord(std::span<Byte, layout::aka::kSize> bytes) : bytes_(bytes) {}
 
   std::uint16_t zone() const { return read16le(bytes_, layout::aka::zone.offset); }
   std::uint16_t net() const { return read16le(bytes_, layout::aka::net.offset); }
@@ -57,7 +70,7 @@ class AkaRecord {
   bool empty() const { return net() == 0; }
 
   // Ends the domain for good before its first ".", if it has one.
-  void shortenDomain() {
+  void shortenDomain() requires(!std::is_const_v<Byte>) {
     const std::size_t dot = domain().find('.');
     if (dot != std::string_view::npos) {
       bytes_[layout::aka::domain.offset + dot] = 0;
@@ -65,8 +78,11 @@ class AkaRecord {
   }
 
  private:
-  std::span<std::uint8_t, layout::aka::kSize> bytes_;
+  std::span<Byte, layout::aka::kSize> bytes_;
 };
+
+using AkaRecord = BasicAkaRecord<std::uint8_t>;
+using ConstAkaRecord = BasicAkaRecord<const std::uint8_t>;
 
 class AreaRecord {
  public:
@@ -83,10 +99,44 @@ class AreaRecord {
   // Only areas stored as *.MSG (1) or Squish (2) go into SQUISH.CFG.
   bool exported() const { return storage() == 1 || storage() == 2; }
 
+  // FastEcho 1.41: the Hudson board word, the origin line chosen (0 to 7)
+  // and the conference number.
+  std::uint16_t board() const { return read16le(bytes_, layout::area::board.offset); }
+  std::uint8_t originChoice() const { return bytes_[layout::area::kOriginChoiceByte] & 0x07; }
+  std::uint16_t conference() const { return read16le(bytes_, layout::area::conference.offset); }
+
  private:
   std::string_view text(layout::Field f) const { return readText(bytes_, f.offset, f.size); }
 
   std::span<const std::uint8_t, layout::area::kSize> bytes_;
+};
+
+// FastEcho 1.41's node record, which the conversion holds but never reads.
+class NodeRecord {
+ public:
+  explicit NodeRecord(std::span<const std::uint8_t, layout::node::kSize> bytes) : bytes_(bytes) {}
+
+  std::uint16_t zone() const { return read16le(bytes_, layout::node::zone.offset); }
+  std::uint16_t net() const { return read16le(bytes_, layout::node::net.offset); }
+  std::uint16_t node() const { return read16le(bytes_, layout::node::node.offset); }
+  std::uint16_t point() const { return read16le(bytes_, layout::node::point.offset); }
+  std::uint16_t flags() const { return read16le(bytes_, layout::node::flags.offset); }
+  bool passive() const { return (flags() & layout::node::kPassive) != 0; }
+  std::string_view password() const {
+    return readText(bytes_, layout::node::password.offset, layout::node::password.size);
+  }
+  // Whether the node is linked to the area of conference number c; numbers
+  // past the bitmap have no bit.
+  bool linked(std::size_t conference) const {
+    if (conference >= layout::node::areas.size * 8) {
+      return false;
+    }
+    const std::uint8_t byte = bytes_[layout::node::areas.offset + conference / 8];
+    return ((byte >> (7 - conference % 8)) & 1) != 0;
+  }
+
+ private:
+  std::span<const std::uint8_t, layout::node::kSize> bytes_;
 };
 
 }  // namespace tolvane

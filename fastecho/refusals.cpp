@@ -1,7 +1,5 @@
 #include "fastecho/refusals.h"
 
-#include <string>
-
 #include "frame/stop.h"
 
 namespace tolvane {
@@ -19,24 +17,32 @@ std::string areaName(const ConfigImage& image, std::size_t i) {
 
 }  // namespace
 
-void refuseUnconvertible(const ConfigImage& image, std::string_view argv0) {
+std::vector<Refusal> findRefusals(const ConfigImage& image) {
+  std::vector<Refusal> refusals;
   // A table whose length reaches past the extension data comes from a cut
   // or damaged file, however many of its records are there.
   if (image.akasBytes < image.akasLength) {
-    throw Stop::refusal(argv0, "AKA table has " + std::to_string(image.akasBytes) + " of its " +
-                                   std::to_string(image.akasLength) + " bytes");
+    refusals.push_back({std::nullopt, "AKA table has " + std::to_string(image.akasBytes) +
+                                          " of its " + std::to_string(image.akasLength) +
+                                          " bytes"});
   }
   for (std::size_t i = 0; i < image.areaCount(); ++i) {
     const AreaRecord area = image.area(i);
     if (area.type() > layout::area::kLastType) {
-      throw Stop::refusal(
-          argv0, areaName(image, i) + " has type " + std::to_string(area.type()) + ", not 0 to 4");
+      refusals.push_back(
+          {i, areaName(image, i) + " has type " + std::to_string(area.type()) + ", not 0 to 4"});
+    } else if (area.exported() && area.akaIndex() >= image.akaCount()) {
+      refusals.push_back({i, areaName(image, i) + " uses AKA " + std::to_string(area.akaIndex()) +
+                                 ", but the AKA table holds " + std::to_string(image.akaCount())});
     }
-    if (area.exported() && area.akaIndex() >= image.akaCount()) {
-      throw Stop::refusal(argv0,
-                          areaName(image, i) + " uses AKA " + std::to_string(area.akaIndex()) +
-                              ", but the AKA table holds " + std::to_string(image.akaCount()));
-    }
+  }
+  return refusals;
+}
+
+void refuseUnconvertible(const ConfigImage& image, std::string_view argv0) {
+  const std::vector<Refusal> refusals = findRefusals(image);
+  if (!refusals.empty()) {
+    throw Stop::refusal(argv0, refusals.front().what);
   }
 }
 
