@@ -1,0 +1,85 @@
+#include "fastecho/check_words.h"
+
+#include "frame/memory16.h"
+
+namespace tolvane {
+namespace {
+
+std::string number(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+const std::string kDosBlocks = "the 64 KiB blocks of the DOS memory model";
+
+// Checks 63 and 65: a table that cannot be held.
+std::string tableWords(const char* table, const char* records, std::uint16_t count,
+                       std::size_t recordSize) {
+  if (count == 0) {
+    return std::string("the ") + table + " is empty (0 " + records + ")";
+  }
+  const std::uint64_t most = kBlockLimit / recordSize;
+  if (count > most) {
+    return number(count) + " " + records + " do not fit " + kDosBlocks + " (at most " +
+           number(most) + ")";
+  }
+  return std::string("there is no memory for the ") + table;
+}
+
+// Checks 64 and 66: a table the file ends inside.
+std::string shortTableWords(const char* table, std::size_t read, std::uint16_t count) {
+  return "the file ends inside the " + std::string(table) + ", after " + number(read) +
+         " of its " + number(count) + " records";
+}
+
+// Checks 53 and 69 (no block granted) and 54 and 70 (bytes short): a piece
+// of `size` bytes, of which `read` arrived.
+std::string pieceWords(const char* piece, std::uint64_t size, std::uint64_t read, bool granted) {
+  if (size > kBlockLimit || (size & 0xFFFF) == 0) {
+    return number(size) + " bytes of " + piece + " do not fit " + kDosBlocks +
+           " (at most 65535)";
+  }
+  if (!granted) {
+    return std::string("there is no memory for the ") + piece;
+  }
+  return "the file ends inside the " + std::string(piece) + ", after " + number(read) + " of its " +
+         number(size) + " bytes";
+}
+
+}  // namespace
+
+std::string checkWords(int line, const ConfigImage& image, const LoadProgress& progress) {
+  const ConstHeader config = image.header();
+  switch (line) {
+    case 50:
+      return "the file holds " + number(progress.bytesRead) + " bytes, less than its " +
+             number(layout::header::kSize) + "-byte header";
+    case 51:
+      return "its format revision is " + number(config.revision()) + ", not " +
+             number(layout::header::kRevision);
+    case 52:
+      return "its header gives the extension data no length (offset 0)";
+    case 53:
+    case 54:
+      return pieceWords("extension data", config.offset(), junkRead(image, progress), line == 54);
+    case 62:
+      return "its extension data holds no AKA table (no block of type 7)";
+    case 63:
+      return tableWords("node table", "nodes", config.nodeCnt(), layout::node::kSize);
+    case 64:
+      return shortTableWords("node table", nodesRead(image, progress), config.nodeCnt());
+    case 65:
+      return tableWords("area table", "areas", config.areaCnt(), layout::area::kSize);
+    case 66:
+      return shortTableWords("area table", areasRead(image, progress), config.areaCnt());
+    case 69:
+    case 70:
+      return pieceWords("trailing data after the area table", image.left, tailRead(image, progress),
+                        line == 70);
+    case 93:
+      return "there is no memory for the list of areas to sort";
+    default:
+      return "check " + number(static_cast<std::uint64_t>(line)) + " failed";
+  }
+}
+
+}  // namespace tolvane
