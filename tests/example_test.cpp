@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image_description.h"
+#include "fastecho/description.h"
+#include "image_builder.h"
 #include "sandbox.h"
 
 namespace {
@@ -12,8 +13,9 @@ namespace {
 const std::filesystem::path kExamples = std::filesystem::path(TOLVANE_SOURCE_DIR) / "examples";
 
 TEST(Example, ImageIsWhatItsDescriptionLaysOut) {
-  const fixture::Bytes bytes =
-      fixture::parseDescription(support::readFile(kExamples / "FASTECHO.txt")).bytes();
+  const fixture::Bytes bytes = fixture::Image{tolvane::description::readDescription(
+                                                  support::readFile(kExamples / "FASTECHO.txt"))}
+                                   .bytes();
   EXPECT_EQ(support::readFile(kExamples / "FASTECHO.CFG"), std::string(bytes.begin(), bytes.end()))
       << "run: mkimage examples/FASTECHO.txt examples/FASTECHO.CFG";
 }

@@ -14,6 +14,7 @@ namespace {
 using fixture::Bytes;
 using fixture::ExtensionBlock;
 using fixture::Image;
+using support::baseImage;
 using support::Sandbox;
 
 struct HostileCase {
@@ -28,15 +29,6 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// One AKA, one node, one area and two trailing bytes.
-Image baseImage() {
-  Image image;
-  image.akas[0] = {2, 240, 1, 0, "alpha"};
-  image.netmailPath = "C:\\FD\\NETMAIL";
-  image.areas.push_back({"ONE", 0, 0, 2, 0, "C:\\MSG\\ONE", ""});
-  image.tail = {0x1A, 0x1A};
-  return image;
-}
 
 // A second AKA table, told apart by its address.
 std::array<fixture::Aka, 16> otherAkas() {

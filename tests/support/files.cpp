@@ -16,10 +16,21 @@ namespace fs = std::filesystem;
 #ifndef TOLVANE_EMULATOR
 #error "TOLVANE_EMULATOR lists the words of the emulator the programs run under, if any"
 #endif
+#if !defined(TOLVANE_SHOW_PATH) || !defined(MKIMAGE_PATH)
+#error "TOLVANE_SHOW_PATH and MKIMAGE_PATH name the built companions"
+#endif
 
 const std::vector<std::string>& emulatorWords() {
   static const std::vector<std::string> words{TOLVANE_EMULATOR};
   return words;
+}
+
+std::string showProgram() {
+  return TOLVANE_SHOW_PATH;
+}
+
+std::string mkimageProgram() {
+  return MKIMAGE_PATH;
 }
 
 const std::string& emulator() {

@@ -33,6 +33,7 @@ struct Interruption {
 };
 
 struct Invocation {
+  std::string program;            // the built program to start; tolvane when empty
   std::vector<std::string> argv;  // argument 0 first
   std::optional<std::string> fe;  // FE, or unset
   std::filesystem::path cwd;
@@ -92,6 +93,10 @@ std::optional<std::string> whyNoTrace();
 // The uid the unprivileged runs use (nobody), or the caller's own when not
 // root (POSIX).
 std::uint32_t unprivilegedUid();
+
+// The built companions, to name in Invocation::program.
+std::string showProgram();
+std::string mkimageProgram();
 
 // Whether the tests run on Windows, for the cases whose behaviour differs.
 bool windowsHost();

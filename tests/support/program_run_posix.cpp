@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "program_run.h"
@@ -108,18 +109,22 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 
 // The program as an unprivileged user can start it: the build tree may lie in
 // a folder only its owner can enter, so a copy is made in one open to all.
-const std::string& reachableProgram() {
+std::string reachableProgram(const std::string& program) {
   static const TempDir copyDir;
-  static const std::string path = [] {
-    const std::filesystem::path copy = copyDir / "tolvane";
-    std::filesystem::copy_file(TOLVANE_PATH, copy);
+  static std::map<std::string, std::string> copies;
+  auto [entry, made] = copies.try_emplace(program);
+  if (made) {
+    const std::filesystem::path copy =
+        copyDir /
+        (std::to_string(copies.size()) + "-" + std::filesystem::path(program).filename().string());
+    std::filesystem::copy_file(program, copy);
     std::filesystem::permissions(
         copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                   std::filesystem::perms::others_exec);
-    return copy.string();
-  }();
-  return path;
+    entry->second = copy.string();
+  }
+  return entry->second;
 }
 
 }  // namespace
@@ -327,7 +332,8 @@ Running startTolvane(const Invocation& invocation) {
     throw std::logic_error("interrupting a run at a Windows function needs Windows");
   }
   const bool dropRoot = invocation.unprivileged && ::geteuid() == 0;
-  const std::string program = dropRoot ? reachableProgram() : std::string(TOLVANE_PATH);
+  const std::string built = invocation.program.empty() ? TOLVANE_PATH : invocation.program;
+  const std::string program = dropRoot ? reachableProgram(built) : built;
   std::vector<std::string> args = command(program, invocation.argv);
   std::vector<std::string> env = childEnvironment(invocation);
   std::vector<char*> argv = pointers(args);

@@ -276,7 +276,9 @@ Outcome runTolvane(const Invocation& invocation) {
   if (invocation.fileSizeLimit || invocation.umask) {
     throw std::logic_error("file-size limits and umasks are POSIX only");
   }
-  static const std::wstring program = std::filesystem::absolute(TOLVANE_PATH).wstring();
+  const std::wstring program =
+      std::filesystem::absolute(invocation.program.empty() ? TOLVANE_PATH : invocation.program)
+          .wstring();
   std::wstring line = commandLine(invocation.argv);
   std::wstring environment = childEnvironment(invocation.fe);
   const std::wstring cwd = invocation.cwd.wstring();

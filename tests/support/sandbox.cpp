@@ -38,6 +38,15 @@ std::optional<std::string> Sandbox::squish() const {
   return readFile(output());
 }
 
+fixture::Image baseImage() {
+  fixture::Image image;
+  image.akas[0] = {2, 240, 1, 0, "alpha"};
+  image.netmailPath = "C:\\FD\\NETMAIL";
+  image.areas.push_back({"ONE", 0, 0, 2, 0, "C:\\MSG\\ONE", ""});
+  image.tail = {0x1A, 0x1A};
+  return image;
+}
+
 std::string checkStop(int line) {
   // Each check's expression text, as the check stop prints it.
   const std::map<int, std::string> expressions = {

@@ -38,6 +38,10 @@ class Sandbox {
   std::filesystem::path workDir_;
 };
 
+// A small system that converts: one AKA, one node, one area and two
+// trailing bytes.
+fixture::Image baseImage();
+
 // What the check stop writes when the numbered check of `line` fails.
 std::string checkStop(int line);
 

@@ -1,0 +1,528 @@
+// tolvane-show seen from outside: what it prints of a system about to
+// migrate, its stops and refusals, its command line, and the round trip:
+// what it prints, laid out again by mkimage, converts exactly like the file
+// it was shown.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <random>
+
+#include "frame/version.h"
+#include "round_trip.h"
+#include "sandbox.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Image;
+using support::Sandbox;
+
+// tolvane-show on FASTECHO.CFG of the box, named as a file of the folder
+// it runs in, so that messages name it "FASTECHO.CFG".
+support::Outcome show(const Sandbox& box,
+                      std::vector<std::string> argv = {"tolvane-show", "FASTECHO.CFG"}) {
+  support::Invocation invocation = box.invocation(std::move(argv));
+  invocation.program = support::showProgram();
+  invocation.cwd = box.feDir();
+  return support::runTolvane(invocation);
+}
+
+const std::string kTitle =
+    "# FASTECHO.CFG, as tolvane-show " + std::string(tolvane::kVersion) + " reads it\n";
+
+// A point system with what the conversion leaves behind: links, packet
+// passwords, a second origin line, Hudson boards, areas of every fate.
+Image migratingSystem() {
+  Image image;
+  image.netmailPath = "C:\\FD\\NETMAIL";
+  image.netFilePath = "C:\\FD\\IN";
+  image.outboundPath = "C:\\FD\\OUT";
+  image.originText = "Lund BBS";
+  image.originLines[2] = "Second origin";
+  image.akaCount = 2;  // the table holds 11
+  image.akas[0] = {2, 201, 329, 0, "fidonet"};
+  image.akas[1] = {21, 1, 101, 0, "fsxnet"};
+  image.nodes = 0;
+  image.nodeRecords = {
+      {2, 201, 0, 0, 0, "SECRET1", {1, 2}},
+      {2, 201, 5, 0, 0x0400, "", {1}},
+      {21, 1, 100, 0, 0, "PW21", {3, 4}},
+  };
+  image.areas = {
+      {"FIDO.ECHO", 0, 1, 2, 0, "C:\\MSG\\FIDO", "fido", 0, 0x4000, 1},
+      {"NETMAIL2", 1, 0, 1, 0, "C:\\MSG\\NET2", "", 0, 0x4000, 2},
+      {"OLD.HUDSON", 0, 0, 0, 0, "5", "", 2, 5, 3},
+      {"FSX.JAM", 2, 0, 3, 1, "C:\\MSG\\FSXJAM", "", 0, 0x4000, 4},
+      {"GONE", 0, 2, 2, 1, "C:\\MSG\\GONE", "gone", 0, 0x8000, 4},
+      {"ODD.CODE", 0, 0, 5, 0, "C:\\MSG\\ODD", "", 0, 0x4000, 3000},
+      {"PASS", 0, 0, 7, 1, "", "", 0, 0x4000, 5},
+  };
+  image.tail = {0x1A};
+  return image;
+}
+
+const std::string kMigratingSystemShown = R"(revision 5
+flags 0x0
+netmail C:\FD\NETMAIL
+netfile C:\FD\IN
+outbound C:\FD\OUT
+origin Lund BBS
+originline 2 Second origin
+noarc
+akacount 2
+# FastEcho 1.41 keeps eight origin lines of 56 bytes from the start of the origin, and each area chooses one; tolvane writes only the Origin line, the origin statement:
+#   origin line 0 (Lund BBS)
+#   origin line 2 (Second origin)
+#   the other origin lines are empty
+
+akas 462
+aka 0 2:201/329.0 fidonet
+aka 1 21:1/101.0 fsxnet
+# the AKA table holds 11 entries of 42 bytes; the header's AKA count (FastEcho 1.41) is 2, which does not match
+
+node 2:201/0.0 password areas=1-2
+node 2:201/5.0 flags=0x0400 areas=1
+node 21:1/100.0 password areas=3-4
+
+area type=0 storage=2 aka=0 key=1 tag=FIDO.ECHO path=C:\MSG\FIDO text=fido board=0x4000 conference=1
+# area 1: EchoArea, area line 2 of 3
+# area 1, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 1 links: 2:201/0.0, 2:201/5.0 (passive)
+area type=1 storage=1 aka=0 key=0 tag=NETMAIL2 path=C:\MSG\NET2 text= board=0x4000 conference=2
+# area 2: NetArea, area line 1 of 3
+# area 2, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 2 links: 2:201/0.0
+area type=0 storage=0 aka=0 key=0 tag=OLD.HUDSON path=5 text= origin=2 board=5 conference=3
+# area 3: no line: stored as Hudson (0)
+# area 3, FastEcho 1.41: origin line 2 (Second origin); Hudson board 5
+# area 3 links: 21:1/100.0
+area type=2 storage=3 aka=1 key=0 tag=FSX.JAM path=C:\MSG\FSXJAM text= board=0x4000 conference=4
+# area 4: no line: stored as JAM (3)
+# area 4, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 4 links: 21:1/100.0
+area type=0 storage=2 aka=1 key=2 tag=GONE path=C:\MSG\GONE text=gone board=0x8000 conference=4
+# area 5: EchoArea, area line 3 of 3
+# area 5, FastEcho 1.41: origin line 0 (Lund BBS); marked deleted (board 0x8000)
+# area 5 links: 21:1/100.0
+area type=0 storage=5 aka=0 key=0 tag=ODD.CODE path=C:\MSG\ODD text= board=0x4000 conference=3000
+# area 6: no line: storage code 5
+# area 6, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 6 links: none (conference 3000 has no bit in the node records, which hold 2048)
+area type=0 storage=7 aka=1 key=0 tag=PASS path= text= board=0x4000 conference=5
+# area 7: no line: passthrough (7)
+# area 7, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 7 links: none
+
+tail 1
+bytes 1a
+# 7 areas: 3 with a line (1 NetArea, 2 EchoArea), 4 without (1 Hudson, 1 JAM, 1 of storage code 5, 1 passthrough); area lines are counted after the netmail line
+# tolvane does not convert the node records: 3 nodes (2 with a packet password, not shown here) and 6 links of the areas above are left behind; add the links by hand
+)";
+
+TEST(Show, MigratingSystem) {
+  Sandbox box;
+  box.input(migratingSystem());
+  const support::Outcome outcome = show(box);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, kTitle + kMigratingSystemShown);
+  // A sysop may paste this anywhere: no packet password shows.
+  EXPECT_EQ(outcome.out.find("SECRET1"), std::string::npos);
+  EXPECT_EQ(outcome.out.find("PW21"), std::string::npos);
+}
+
+Bytes changed(const std::function<void(Image&)>& change) {
+  Image image = support::baseImage();
+  change(image);
+  return image.bytes();
+}
+
+Bytes cut(std::size_t keep) {
+  Bytes bytes = support::baseImage().bytes();
+  bytes.resize(keep);
+  return bytes;
+}
+
+struct StopCase {
+  const char* name;
+  std::function<Bytes()> bytes;
+  int check;
+  std::string words;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Stops : public testing::TestWithParam<StopCase> {};
+
+// What was read is shown, then the check in words on the error stream.
+TEST_P(Stops, ShowWhatWasReadThenSayWhy) {
+  const StopCase& c = GetParam();
+  Sandbox box;
+  box.input(c.bytes());
+  const support::Outcome outcome = show(box);
+  EXPECT_EQ(outcome.err, "tolvane-show: FASTECHO.CFG: " + c.words + " (check " +
+                             std::to_string(c.check) + ")\n");
+  EXPECT_EQ(outcome.status, 1);
+  const std::string last = "# tolvane stops at check " + std::to_string(c.check) +
+                           "; nothing after this point was read, and no SQUISH.CFG is written\n";
+  EXPECT_TRUE(outcome.out.starts_with(kTitle)) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with(last)) << outcome.out;
+}
+
+const std::string kDos = " do not fit the 64 KiB blocks of the DOS memory model";
+const std::size_t kJunkEnd = fixture::kHeaderSize + 6 + fixture::kAkaTableSize;
+
+INSTANTIATE_TEST_SUITE_P(
+    Show, Stops,
+    testing::Values(
+        StopCase{"Empty", [] { return Bytes{}; }, 50,
+                 "the file holds 0 bytes, less than its 4644-byte header"},
+        StopCase{"ShortHeader", [] { return cut(100); }, 50,
+                 "the file holds 100 bytes, less than its 4644-byte header"},
+        StopCase{"Revision4", [] { return changed([](Image& i) { i.revision = 4; }); }, 51,
+                 "its format revision is 4, not 5"},
+        StopCase{"OffsetZero", [] { return changed([](Image& i) { i.offset = 0; }); }, 52,
+                 "its header gives the extension data no length (offset 0)"},
+        StopCase{"Offset65536", [] { return changed([](Image& i) { i.offset = 65536; }); }, 53,
+                 "65536 bytes of extension data" + kDos + " (at most 65535)"},
+        StopCase{"Offset65537", [] { return changed([](Image& i) { i.offset = 65537; }); }, 54,
+                 "65537 bytes of extension data" + kDos + " (at most 65535)"},
+        StopCase{"FileEndsInExtensionData", [] { return cut(fixture::kHeaderSize + 100); }, 54,
+                 "the file ends inside the extension data, after 100 of its 468 bytes"},
+        StopCase{"NoAkaTable", [] { return changed([](Image& i) { i.akaBlock = false; i.blocksBefore = {{3, Bytes(9, 0), {}}}; }); }, 62,
+                 "its extension data holds no AKA table (no block of type 7)"},
+        StopCase{"NoNodes", [] { return changed([](Image& i) { i.nodes = 0; }); }, 63,
+                 "the node table is empty (0 nodes)"},
+        StopCase{"Nodes215", [] { return changed([](Image& i) { i.nodes = 215; }); }, 63,
+                 "215 nodes" + kDos + " (at most 214)"},
+        StopCase{"FileEndsInNodes",
+                 [] {
+                   Bytes b = changed([](Image& i) { i.nodes = 2; });
+                   b.resize(kJunkEnd + 400);
+                   return b;
+                 },
+                 64, "the file ends inside the node table, after 1 of its 2 records"},
+        StopCase{"NoAreas", [] { return changed([](Image& i) { i.areas.clear(); }); }, 65,
+                 "the area table is empty (0 areas)"},
+        StopCase{"Areas400",
+                 [] { return changed([](Image& i) { i.areas.assign(400, i.areas[0]); }); }, 65,
+                 "400 areas" + kDos + " (at most 399)"},
+        StopCase{"FileEndsInAreas", [] { return cut(kJunkEnd + 306 + 100); }, 66,
+                 "the file ends inside the area table, after 0 of its 1 records"},
+        StopCase{"Tail65536", [] { return changed([](Image& i) { i.tail.assign(65536, 1); }); }, 69,
+                 "65536 bytes of trailing data after the area table" + kDos + " (at most 65535)"},
+        StopCase{"Tail65537", [] { return changed([](Image& i) { i.tail.assign(65537, 1); }); }, 70,
+                 "65537 bytes of trailing data after the area table" + kDos + " (at most 65535)"}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A file the conversion refuses is shown whole, with each refusal where it
+// belongs, and status 0.
+TEST(Show, RefusalsOnTheirAreas) {
+  Sandbox box;
+  box.input(changed([](Image& i) {
+    i.areas.push_back({"ODD", 5, 0, 2, 0, "C:\\MSG\\ODD", ""});
+    i.areas.push_back({"FAR", 0, 0, 1, 11, "C:\\MSG\\FAR", ""});
+    i.areas.push_back({"FAR.JAM", 0, 0, 3, 11, "C:\\MSG\\FARJAM", ""});
+  }));
+  const support::Outcome outcome = show(box);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* line : {
+           "# area 1: would be EchoArea, but tolvane refuses the file\n",
+           "# area 2: refused: area 2 (ODD) has type 5, not 0 to 4\n",
+           "# area 3: refused: area 3 (FAR) uses AKA 11, not 0 to 10\n",
+           "# area 4: no line: stored as JAM (3)\n",
+           "# tolvane refuses this file and writes no SQUISH.CFG: area 2 (ODD) has type 5, not 0 to "
+           "4\n",
+           "# 4 areas: 1 that would have a line (1 EchoArea), 1 without (1 JAM), 2 refused; area "
+           "lines are counted after the netmail line\n",
+       }) {
+    EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "in\n" << outcome.out;
+  }
+}
+
+TEST(Show, RefusedAkaTableAfterTheTable) {
+  Sandbox box;
+  box.input(changed([](Image& i) {
+    i.akaLength = 462;
+    i.junkSize = 6 + 400;
+  }));
+  const support::Outcome outcome = show(box);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.out.find("akas 462\naka 0 2:240/1.0 alpha\njunk 406\n"
+                             "# the AKA table holds 9 entries of 42 bytes; the header's AKA count "
+                             "(FastEcho 1.41) is 0, which does not match\n"
+                             "# tolvane refuses this file: AKA table has 400 of its 462 bytes\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("# area 1: would be EchoArea, area line 1 of 1, but tolvane refuses "
+                             "the file\n"),
+            std::string::npos)
+      << outcome.out;
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::optional<std::string> fe;  // the box's FE folder when not set here
+  std::string out;                // beginning of standard output
+  std::string err;
+  int status;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ShowCommandLine : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(ShowCommandLine, StreamsAndStatus) {
+  const CommandCase& c = GetParam();
+  Sandbox box;
+  box.input(support::baseImage());
+  std::filesystem::create_directory(box.feDir() / "folder");
+  support::writeFile(box.feDir() / "-x", support::baseImage().bytes());
+  support::Invocation invocation = box.invocation(c.argv);
+  invocation.program = support::showProgram();
+  invocation.cwd = box.feDir();
+  if (c.fe) {
+    invocation.fe = *c.fe == "unset" ? std::optional<std::string>() : c.fe;
+  }
+  const support::Outcome outcome = support::runTolvane(invocation);
+  EXPECT_TRUE(outcome.out.starts_with(c.out)) << outcome.out;
+  if (c.out.empty()) {
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_EQ(outcome.status, c.status);
+}
+
+const std::string kUsage = "Usage: tolvane-show [FILE]; tolvane-show --help tells more.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Show, ShowCommandLine,
+    testing::Values(
+        CommandCase{"Help", {"tolvane-show", "--help"}, {}, "Usage: tolvane-show [FILE]\nShows", "", 0},
+        CommandCase{"Version", {"tolvane-show", "--version", "x"}, {},
+                    "tolvane-show (tolvane) " + std::string(tolvane::kVersion) + "\n", "", 0},
+        CommandCase{"FileFromFe", {"tolvane-show"}, ".", "# ./FASTECHO.CFG, as tolvane-show", "", 0},
+        CommandCase{"FileNamed", {"tolvane-show", "FASTECHO.CFG"}, "unset", kTitle, "", 0},
+        CommandCase{"DashDashBeforeAFileNamedLikeAnOption", {"tolvane-show", "--", "-x"}, {},
+                    "# -x, as tolvane-show", "", 0},
+        CommandCase{"NoFileAndNoFe", {"tolvane-show"}, "unset", "",
+                    "tolvane-show: no file given, and FE is not set\n" + kUsage, 2},
+        CommandCase{"UnknownOption", {"tolvane-show", "-x"}, {}, "",
+                    "tolvane-show: unknown option -x\n" + kUsage, 2},
+        CommandCase{"TwoFiles", {"tolvane-show", "FASTECHO.CFG", "FASTECHO.CFG"}, {}, "",
+                    "tolvane-show: one file at most\n" + kUsage, 2},
+        CommandCase{"Missing", {"tolvane-show", "NONE.CFG"}, {}, "",
+                    "tolvane-show: NONE.CFG: cannot open the file\n", 2},
+        CommandCase{"Folder", {"tolvane-show", "folder"}, {}, "",
+                    "tolvane-show: folder: cannot open the file\n", 2}),
+    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// The version of --version is the one in both man pages.
+TEST(Show, ManPagesCarryTheVersion) {
+  for (const char* page : {"tolvane.1", "tolvane-show.1"}) {
+    const std::string text = support::readFile(std::filesystem::path(TOLVANE_SOURCE_DIR) / page);
+    const std::string th = text.substr(0, text.find('\n'));
+    EXPECT_NE(th.find("\"tolvane " + std::string(tolvane::kVersion) + "\""), std::string::npos)
+        << page << ": " << th;
+  }
+}
+
+// ---- the round trip -----------------------------------------------------------
+
+// Random systems, damaged now and then: every piece, text and count the
+// description must carry, at the edges the loader cares about.
+class RandomImages {
+ public:
+  explicit RandomImages(unsigned seed) : rng_(seed) {}
+
+  Bytes next() {
+    Image image;
+    image.flags = pick(4) == 0 ? static_cast<std::uint32_t>(rng_()) : 0x40u * pick(2);
+    image.netmailPath = text(112);
+    image.netFilePath = text(56);
+    image.outboundPath = pick(3) == 0 ? text(168) : "C:\\FD\\" + text(20);
+    image.originText = text(pick(8) == 0 ? 800 : 70);
+    for (std::size_t k = 1; k < 8; ++k) {
+      image.originLines[k] = pick(3) == 0 ? text(56) : "";
+    }
+    image.noArcPath = pick(2) == 0 ? text(40) : "";
+    if (pick(2) == 0) {
+      image.akaCount = static_cast<std::uint16_t>(pick(17));
+    }
+    for (auto& aka : image.akas) {
+      if (pick(2) == 0) {
+        aka = {number(), static_cast<std::uint16_t>(pick(3) == 0 ? 0 : number()), number(),
+               number(), text(34)};
+      }
+    }
+    const std::uint16_t lengths[] = {0, 42, 126, 420, 461, 462, 462, 462, 504, 672, 714};
+    image.akaLength = lengths[pick(std::size(lengths))];
+    image.akaBlock = pick(12) != 0;
+    image.blocksBefore = blocks();
+    image.blocksAfter = blocks();
+    if (pick(6) == 0) {
+      image.junkSize = static_cast<std::uint32_t>(pick(900));
+    }
+    image.nodes = pick(4) == 0 ? pick(3) : 0;
+    for (std::size_t n = pick(5); n > 0; --n) {
+      fixture::Node node{number(), number(), number(), number(),
+                         static_cast<std::uint16_t>(pick(2) == 0 ? 0x0400 : rng_()),
+                         pick(2) == 0 ? text(9) : "", {}};
+      for (std::size_t a = pick(6); a > 0; --a) {
+        node.areas.push_back(static_cast<std::uint16_t>(pick(12)));
+      }
+      image.nodeRecords.push_back(node);
+    }
+    for (std::size_t a = 1 + pick(8); a > 0; --a) {
+      image.areas.push_back({text(41), static_cast<std::uint8_t>(pick(20) == 0 ? 5 : pick(5)),
+                             static_cast<std::uint8_t>(pick(32)), static_cast<std::uint8_t>(pick(8)),
+                             static_cast<std::uint8_t>(pick(6) == 0 ? pick(16) : pick(3)),
+                             text(56), text(42), static_cast<std::uint8_t>(pick(8)),
+                             static_cast<std::uint16_t>(pick(2) == 0 ? 0x4000 : pick(201)),
+                             static_cast<std::uint16_t>(pick(10) == 0 ? 3000 : pick(12))});
+    }
+    image.tail = Bytes(pick(5) == 0 ? 0 : pick(40));
+    for (auto& byte : image.tail) {
+      byte = static_cast<std::uint8_t>(rng_());
+    }
+    damage(image);
+    Bytes bytes = image.bytes();
+    if (pick(10) == 0) {
+      bytes.resize(pick(bytes.size() + 1));
+    }
+    return bytes;
+  }
+
+ private:
+  std::size_t pick(std::size_t n) { return n == 0 ? 0 : rng_() % n; }
+  std::uint16_t number() { return static_cast<std::uint16_t>(pick(3) == 0 ? rng_() : pick(40)); }
+
+  // Up to `field` bytes, now and then all of it (no NUL left), with spaces,
+  // the escape, control and high bytes and now and then a NUL.
+  std::string text(std::size_t field) {
+    static const std::string kBytes =
+        std::string("ABCabc.:\\_- %#=\t\r\n\x7f\x82\xe9\xff") + '\0';
+    const std::size_t length = pick(5) == 0 ? field : pick(std::min<std::size_t>(field, 12) + 1);
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+      out += pick(4) == 0 ? kBytes[pick(kBytes.size() - (pick(8) == 0 ? 0 : 1))]
+                          : static_cast<char>('A' + pick(26));
+    }
+    return out;
+  }
+
+  std::vector<fixture::ExtensionBlock> blocks() {
+    std::vector<fixture::ExtensionBlock> out;
+    for (std::size_t b = pick(4) == 0 ? 1 + pick(3) : 0; b > 0; --b) {
+      fixture::ExtensionBlock block{static_cast<std::uint16_t>(pick(3) == 0 ? 7 : pick(10)),
+                                    Bytes(pick(60)), std::nullopt};
+      for (auto& byte : block.body) {
+        byte = static_cast<std::uint8_t>(pick(3) == 0 ? rng_() : 0);
+      }
+      if (pick(6) == 0) {
+        block.length = static_cast<std::uint16_t>(pick(3) == 0 ? rng_() : pick(80));
+      }
+      out.push_back(block);
+    }
+    return out;
+  }
+
+  void damage(Image& image) {
+    switch (pick(14)) {
+      case 0:
+        image.revision = static_cast<std::uint16_t>(pick(7));
+        break;
+      case 1:
+        image.offset = static_cast<std::uint32_t>(pick(3) == 0 ? rng_() : pick(1000));
+        break;
+      case 2:
+        image.nodeCnt = static_cast<std::uint16_t>(pick(3) == 0 ? rng_() : pick(8));
+        break;
+      case 3:
+        image.areaCnt = static_cast<std::uint16_t>(pick(3) == 0 ? rng_() : pick(12));
+        break;
+      case 4:
+        image.tail.resize(65535 + pick(3), 0x55);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(RoundTrip, RandomImagesInProcess) {
+  RandomImages images(20261222);
+  for (int i = 0; i < 600; ++i) {
+    const Bytes bytes = images.next();
+    const std::string difference = support::roundTripDifference(bytes);
+    ASSERT_EQ(difference, "") << "random image " << i;
+  }
+}
+
+// The round trip as a sysop does it: tolvane-show FILE > TEXT, mkimage TEXT
+// AGAIN, and both files converted in both modes, compared byte for byte.
+void expectRoundTrip(const Bytes& bytes, const std::string& what) {
+  Sandbox original;
+  Sandbox again;
+  original.input(bytes);
+  const support::Outcome shown = show(original);
+  support::writeFile(again.workDir() / "shown.txt", shown.out);
+  support::Invocation mkimage;
+  mkimage.program = support::mkimageProgram();
+  mkimage.argv = {"mkimage", "shown.txt", (again.feDir() / "FASTECHO.CFG").string()};
+  mkimage.cwd = again.workDir();
+  const support::Outcome built = support::runTolvane(mkimage);
+  ASSERT_EQ(built.err, "") << what;
+  ASSERT_EQ(built.status, 0) << what;
+
+  const support::Outcome shownAgain = show(again);
+  EXPECT_EQ(shownAgain.out, shown.out) << what;
+  EXPECT_EQ(shownAgain.err, shown.err) << what;
+  EXPECT_EQ(shownAgain.status, shown.status) << what;
+  for (const char* mode : {"-4d", "-5d"}) {
+    const support::Outcome was = original.run({"tolvane", mode});
+    const support::Outcome is = again.run({"tolvane", mode});
+    EXPECT_EQ(is.err, was.err) << what << " " << mode;
+    EXPECT_EQ(is.status, was.status) << what << " " << mode;
+    EXPECT_EQ(again.squish(), original.squish()) << what << " " << mode;
+  }
+}
+
+TEST(RoundTrip, Example) {
+  const std::string example =
+      support::readFile(std::filesystem::path(TOLVANE_SOURCE_DIR) / "examples" / "FASTECHO.CFG");
+  expectRoundTrip(Bytes(example.begin(), example.end()), "the example");
+}
+
+TEST(RoundTrip, BenchInputs) {
+  support::TempDir dir;
+  std::filesystem::create_directory(dir / "largest");
+  std::filesystem::create_directory(dir / "one");
+  support::Invocation mkbench;
+  mkbench.program = MKBENCH_PATH;
+  mkbench.argv = {"mkbench", (dir / "largest").string(), (dir / "one").string()};
+  ASSERT_EQ(support::runTolvane(mkbench).status, 0);
+  for (const char* input : {"largest", "one"}) {
+    const std::string bytes = support::readFile(dir / input / "FASTECHO.CFG");
+    expectRoundTrip(Bytes(bytes.begin(), bytes.end()), input);
+  }
+}
+
+TEST(RoundTrip, RandomImagesThroughThePrograms) {
+  RandomImages images(1);
+  for (int i = 0; i < 25; ++i) {
+    expectRoundTrip(images.next(), "random image " + std::to_string(i));
+  }
+}
+
+}  // namespace
