@@ -1,9 +1,11 @@
 #!/bin/bash
-# Builds the conversion fuzzer with clang++ in build-fuzz/ and runs it for
-# FUZZ_SECONDS seconds (60 by default) from freshly made seeds. FUZZ_SEED
-# fixes libFuzzer's random seed. Inputs that break the conversion are kept
-# in build-fuzz/crashes/; rerun one with
-#   build-fuzz/fuzz/conversion_fuzzer build-fuzz/crashes/crash-...
+# Builds the fuzzers with clang++ in build-fuzz/ and runs each for
+# FUZZ_SECONDS seconds (60 by default) from freshly made seeds:
+#   conversion_fuzzer   the whole conversion, checked against a second reading
+#   round_trip_fuzzer   tolvane-show's description read back and laid out again
+# FUZZ_SEED fixes libFuzzer's random seed. Inputs that break a target are
+# kept in build-fuzz/crashes/; rerun one with
+#   build-fuzz/fuzz/<target> build-fuzz/crashes/<target>-crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,28 +14,38 @@ tools/ensure-packages.sh cmake:cmake make:make clang:clang++ \
 
 seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
+targets=(conversion_fuzzer round_trip_fuzzer)
 
 echo "== fuzz: libFuzzer build (build-fuzz) =="
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DTOLVANE_FUZZ=ON
-cmake --build build-fuzz -j "$jobs" --target conversion_fuzzer make_corpus
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}" make_corpus
 
 rm -rf build-fuzz/seeds build-fuzz/corpus
-mkdir -p build-fuzz/corpus build-fuzz/crashes
+mkdir -p build-fuzz/crashes
 build-fuzz/fuzz/make_corpus build-fuzz/seeds
+# The round trip also reads its input as a description.
+cp examples/FASTECHO.txt build-fuzz/seeds/description-example
+cat fuzz/fastecho.dict fuzz/description.dict >build-fuzz/round_trip.dict
 
-options=(
-  -max_total_time="$seconds"
-  -max_len=140000
-  -len_control=0
-  -dict=fuzz/fastecho.dict
-  -artifact_prefix=build-fuzz/crashes/
-  -print_final_stats=1
-)
-if [ -n "${FUZZ_SEED:-}" ]; then
-  options+=(-seed="$FUZZ_SEED")
-fi
-
-echo "== fuzz: ${seconds}s on the whole conversion =="
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-exec build-fuzz/fuzz/conversion_fuzzer "${options[@]}" build-fuzz/corpus build-fuzz/seeds
+for target in "${targets[@]}"; do
+  dict=fuzz/fastecho.dict
+  if [ "$target" = round_trip_fuzzer ]; then
+    dict=build-fuzz/round_trip.dict
+  fi
+  options=(
+    -max_total_time="$seconds"
+    -max_len=140000
+    -len_control=0
+    -dict="$dict"
+    -artifact_prefix="build-fuzz/crashes/$target-"
+    -print_final_stats=1
+  )
+  if [ -n "${FUZZ_SEED:-}" ]; then
+    options+=(-seed="$FUZZ_SEED")
+  fi
+  mkdir -p "build-fuzz/corpus/$target"
+  echo "== fuzz: ${seconds}s of $target =="
+  "build-fuzz/fuzz/$target" "${options[@]}" "build-fuzz/corpus/$target" build-fuzz/seeds
+done
