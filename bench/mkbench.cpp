@@ -58,7 +58,7 @@ fixture::Image largest() {
   image.originText = filled(800, "The largest FastEcho configuration, ");
   image.noArcPath = longPath(3492, "C:\\FD\\NOARC\\");
 
-  image.akaRecords = image.akas.size();
+  image.akaLength = static_cast<std::uint16_t>(image.akas.size() * fixture::kAkaSize);
   for (std::size_t i = 0; i < image.akas.size(); ++i) {
     auto& aka = image.akas[i];
     aka.zone = static_cast<std::uint16_t>(65535 - i);
@@ -70,7 +70,7 @@ fixture::Image largest() {
   }
 
   // Extension data of the largest size: filler blocks, then the AKA table.
-  std::size_t junk = 6 + image.akaRecords * fixture::kAkaSize;
+  std::size_t junk = 6 + image.akaLength;
   std::uint16_t type = 1;
   while (junk < kMaxBlock) {
     const std::size_t body = std::min<std::size_t>(1024, kMaxBlock - junk - 6);

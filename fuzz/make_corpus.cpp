@@ -106,14 +106,14 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
       }));
   // AKA tables of other lengths than eleven records.
   add("aka-table-16", changed([](Image& i) {
-        i.akaRecords = 16;
+        i.akaLength = 16 * fixture::kAkaSize;
         i.akas[12] = {3, 712, 1, 0, "z3.net"};
         i.akas[15] = {4, 1, 2, 0, "last"};
         i.areas.push_back({"ON.FIFTEEN", 0, 1, 1, 15, "C:\\MSG\\F", ""});
       }));
-  add("aka-table-3", changed([](Image& i) { i.akaRecords = 3; }));
+  add("aka-table-3", changed([](Image& i) { i.akaLength = 3 * fixture::kAkaSize; }));
   add("aka-table-0", changed([](Image& i) {
-        i.akaRecords = 0;
+        i.akaLength = 0;
         i.blocksAfter = {ExtensionBlock{3, Bytes(4, 0), std::nullopt}};
       }));
   add("bad-revision", changed([](Image& i) { i.revision = 4; }));

@@ -30,13 +30,18 @@ cat fuzz/fastecho.dict fuzz/description.dict >build-fuzz/round_trip.dict
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for target in "${targets[@]}"; do
+  # The conversion fuzzer takes inputs up to the largest the loader holds;
+  # the round trip, which prints and reads every input twice, smaller ones,
+  # so that a short campaign still tries many.
   dict=fuzz/fastecho.dict
+  max_len=140000
   if [ "$target" = round_trip_fuzzer ]; then
     dict=build-fuzz/round_trip.dict
+    max_len=24000
   fi
   options=(
     -max_total_time="$seconds"
-    -max_len=140000
+    -max_len="$max_len"
     -len_control=0
     -dict="$dict"
     -artifact_prefix="build-fuzz/crashes/$target-"

@@ -33,7 +33,7 @@ const std::string kEveryStatement =
     "\n"
     "block 3 8\n"
     "bytes 01 02 5a*4\n"
-    "akas 130\n"
+    "akas length=130\n"
     "aka 0 2:240/1.0 fido%20net\n"
     "aka 2 21:100/5.0\n"
     "bytes 00*126 ab cd\n"

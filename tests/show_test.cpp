@@ -77,7 +77,7 @@ akacount 2
 #   origin line 2 (Second origin)
 #   the other origin lines are empty
 
-akas 462
+akas 11
 aka 0 2:201/329.0 fidonet
 aka 1 21:1/101.0 fsxnet
 # the AKA table holds 11 entries of 42 bytes; the header's AKA count (FastEcho 1.41) is 2, which does not match
@@ -234,7 +234,7 @@ TEST(Show, RefusalsOnTheirAreas) {
   for (const char* line : {
            "# area 1: would be EchoArea, but tolvane refuses the file\n",
            "# area 2: refused: area 2 (ODD) has type 5, not 0 to 4\n",
-           "# area 3: refused: area 3 (FAR) uses AKA 11, not 0 to 10\n",
+           "# area 3: refused: area 3 (FAR) uses AKA 11, but the AKA table holds 11\n",
            "# area 4: no line: stored as JAM (3)\n",
            "# tolvane refuses this file and writes no SQUISH.CFG: area 2 (ODD) has type 5, not 0 to "
            "4\n",
@@ -253,7 +253,7 @@ TEST(Show, RefusedAkaTableAfterTheTable) {
   }));
   const support::Outcome outcome = show(box);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.out.find("akas 462\naka 0 2:240/1.0 alpha\njunk 406\n"
+  EXPECT_NE(outcome.out.find("akas 11\naka 0 2:240/1.0 alpha\njunk 406\n"
                              "# the AKA table holds 9 entries of 42 bytes; the header's AKA count "
                              "(FastEcho 1.41) is 0, which does not match\n"
                              "# tolvane refuses this file: AKA table has 400 of its 462 bytes\n"),
