@@ -7,6 +7,6 @@
 #include "frame/show_run.h"
 
 int main(int argc, char** argv) {
-  tolvane::platform::useBinaryStreams();
+  tolvane::platform::setUpProcess();
   return tolvane::runShow(argc, argv, std::getenv("FE"));
 }
