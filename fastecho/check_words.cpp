@@ -27,16 +27,15 @@ std::string tableWords(const char* table, const char* records, std::uint16_t cou
 
 // Checks 64 and 66: a table the file ends inside.
 std::string shortTableWords(const char* table, std::size_t read, std::uint16_t count) {
-  return "the file ends inside the " + std::string(table) + ", after " + number(read) +
-         " of its " + number(count) + " records";
+  return "the file ends inside the " + std::string(table) + ", after " + number(read) + " of its " +
+         number(count) + " records";
 }
 
 // Checks 53 and 69 (no block granted) and 54 and 70 (bytes short): a piece
 // of `size` bytes, of which `read` arrived.
 std::string pieceWords(const char* piece, std::uint64_t size, std::uint64_t read, bool granted) {
   if (size > kBlockLimit || (size & 0xFFFF) == 0) {
-    return number(size) + " bytes of " + piece + " do not fit " + kDosBlocks +
-           " (at most 65535)";
+    return number(size) + " bytes of " + piece + " do not fit " + kDosBlocks + " (at most 65535)";
   }
   if (!granted) {
     return std::string("there is no memory for the ") + piece;

@@ -85,7 +85,8 @@ void describeJunk(std::span<const std::uint8_t> junk, description::Image& out) {
   std::uint64_t end = 0;
   for (std::size_t i = 0; i < heads.size(); ++i) {
     const ExtensionHead& head = heads[i];
-    const auto body = junk.subspan(head.body(), std::min<std::size_t>(head.length, junk.size() - head.body()));
+    const auto body =
+        junk.subspan(head.body(), std::min<std::size_t>(head.length, junk.size() - head.body()));
     end = std::uint64_t{head.body()} + head.length;
     if (table && i == *table) {
       describeAkaTable(body, head.length, out);
@@ -109,8 +110,13 @@ void describeJunk(std::span<const std::uint8_t> junk, description::Image& out) {
 }
 
 description::Node describeNode(const NodeRecord& node) {
-  description::Node out{node.zone(), node.net(),   node.node(), node.point(),
-                        node.flags(), std::string(node.password()), {}};
+  description::Node out{node.zone(),
+                        node.net(),
+                        node.node(),
+                        node.point(),
+                        node.flags(),
+                        std::string(node.password()),
+                        {}};
   for (std::uint16_t c = 0; c < description::kConferences; ++c) {
     if (node.linked(c)) {
       out.areas.push_back(c);

@@ -177,8 +177,8 @@ void printBlock(Printer& out, const ExtensionBlock& block) {
 }
 
 void printAka(Printer& out, std::size_t i, const Aka& aka) {
-  std::string statement = "aka " + std::to_string(i) + " " +
-                          address(aka.zone, aka.net, aka.node, aka.point);
+  std::string statement =
+      "aka " + std::to_string(i) + " " + address(aka.zone, aka.net, aka.node, aka.point);
   if (!aka.domain.empty()) {
     statement += " " + escaped(aka.domain, Spaces::InWord);
   }
@@ -201,13 +201,11 @@ void printNode(Printer& out, const Node& node) {
 }
 
 void printArea(Printer& out, const Area& area) {
-  std::string statement = "area type=" + std::to_string(area.type) +
-                          " storage=" + std::to_string(area.storage) +
-                          " aka=" + std::to_string(area.akaIndex) +
-                          " key=" + std::to_string(area.orderKey) +
-                          " tag=" + escaped(area.tag, Spaces::InWord) +
-                          " path=" + escaped(area.path, Spaces::InWord) +
-                          " text=" + escaped(area.orderText, Spaces::InWord);
+  std::string statement =
+      "area type=" + std::to_string(area.type) + " storage=" + std::to_string(area.storage) +
+      " aka=" + std::to_string(area.akaIndex) + " key=" + std::to_string(area.orderKey) +
+      " tag=" + escaped(area.tag, Spaces::InWord) + " path=" + escaped(area.path, Spaces::InWord) +
+      " text=" + escaped(area.orderText, Spaces::InWord);
   if (area.origin != 0) {
     statement += " origin=" + std::to_string(area.origin);
   }
@@ -307,8 +305,9 @@ std::vector<std::uint16_t> parseNumberList(std::string_view text, int line) {
     const std::string_view item = text.substr(0, comma);
     const std::size_t dash = item.find('-');
     const std::uint64_t first = number(item.substr(0, dash), kConferences - 1, line);
-    const std::uint64_t last =
-        dash == std::string_view::npos ? first : number(item.substr(dash + 1), kConferences - 1, line);
+    const std::uint64_t last = dash == std::string_view::npos
+                                   ? first
+                                   : number(item.substr(dash + 1), kConferences - 1, line);
     if (last < first) {
       fail(line, "the range " + std::string(item) + " runs backwards");
     }
@@ -333,17 +332,16 @@ void eachField(const std::vector<std::string_view>& words, std::size_t skip, int
   for (std::size_t i = skip; i < words.size(); ++i) {
     const std::size_t equals = words[i].find('=');
     const std::string_view name = words[i].substr(0, equals);
-    const std::optional<std::string_view> value =
-        equals == std::string_view::npos ? std::nullopt
-                                         : std::optional(words[i].substr(equals + 1));
+    const std::optional<std::string_view> value = equals == std::string_view::npos
+                                                      ? std::nullopt
+                                                      : std::optional(words[i].substr(equals + 1));
     if (!field(name, value)) {
       fail(line, "unknown field '" + std::string(words[i]) + "'");
     }
   }
 }
 
-std::string_view needValue(std::optional<std::string_view> value, std::string_view name,
-                           int line) {
+std::string_view needValue(std::optional<std::string_view> value, std::string_view name, int line) {
   if (!value) {
     fail(line, std::string(name) + " needs a value: " + std::string(name) + "=...");
   }
@@ -430,8 +428,8 @@ void parseBytes(const std::vector<std::string_view>& words, Bytes& into, std::ui
     if (spent > kMostBytes) {
       fail(line, "more than " + std::to_string(kMostBytes) + " bytes spelt out");
     }
-    const int byte = value.size() == 1 ? hexDigit(value[0])
-                                       : hexDigit(value[0]) * 16 + hexDigit(value[1]);
+    const int byte =
+        value.size() == 1 ? hexDigit(value[0]) : hexDigit(value[0]) * 16 + hexDigit(value[1]);
     into.insert(into.end(), static_cast<std::size_t>(count), static_cast<std::uint8_t>(byte));
   }
 }
@@ -581,8 +579,7 @@ class Reader {
   void bytes(const std::vector<std::string_view>& words, int n) {
     switch (piece_) {
       case Piece::Block: {
-        ExtensionBlock& block =
-            seenAkas_ ? image_.blocksAfter.back() : image_.blocksBefore.back();
+        ExtensionBlock& block = seenAkas_ ? image_.blocksAfter.back() : image_.blocksBefore.back();
         parseBytes(words, block.body, *block.length, spent_, n);
         break;
       }
@@ -728,8 +725,8 @@ std::string printDescription(const Image& image, const Notes& notes) {
     }
   }
 
-  if (image.tailSize.value_or(static_cast<std::uint32_t>(image.tail.size())) != 0 ||
-      image.cut || !notes.closing.empty()) {
+  if (image.tailSize.value_or(static_cast<std::uint32_t>(image.tail.size())) != 0 || image.cut ||
+      !notes.closing.empty()) {
     out.blank();
   }
   printTail(out, image);

@@ -100,8 +100,8 @@ struct Node {
   std::uint16_t node = 0;
   std::uint16_t point = 0;
   std::uint16_t flags = 0;
-  std::string password;                // 9 bytes
-  std::vector<std::uint16_t> areas;    // conference numbers, ascending
+  std::string password;              // 9 bytes
+  std::vector<std::uint16_t> areas;  // conference numbers, ascending
   bool operator==(const Node&) const = default;
 };
 
@@ -119,11 +119,11 @@ struct ExtensionBlock {
 struct Image {
   std::uint16_t revision = 5;
   std::uint32_t flags = 0;
-  std::string netmailPath;   // 112 bytes
-  std::string netFilePath;   // 56 bytes
-  std::string outboundPath;  // 168 bytes
-  std::string originText;    // 800 bytes
-  std::string noArcPath;     // 3492 bytes
+  std::string netmailPath;                              // 112 bytes
+  std::string netFilePath;                              // 56 bytes
+  std::string outboundPath;                             // 168 bytes
+  std::string originText;                               // 800 bytes
+  std::string noArcPath;                                // 3492 bytes
   std::array<std::string, kOriginLines> originLines{};  // 1 to 7; 56 bytes each
   std::optional<std::uint16_t> akaCount;
   std::optional<std::uint32_t> offset;
@@ -155,8 +155,8 @@ struct Image {
 
 // Comments the printer puts between the statements, one line each.
 struct Notes {
-  std::vector<std::string> header;  // after the header
-  std::vector<std::string> junk;    // after the extension data
+  std::vector<std::string> header;              // after the header
+  std::vector<std::string> junk;                // after the extension data
   std::vector<std::vector<std::string>> areas;  // after area i
   std::vector<std::string> closing;             // at the end
 };

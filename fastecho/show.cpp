@@ -46,8 +46,7 @@ std::string counted(const std::vector<std::size_t>& counts, const Names& names) 
 }
 
 std::string keyword(std::uint8_t type) {
-  return type <= layout::area::kLastType ? std::string(AreaKeywords[type])
-                                         : "type " + number(type);
+  return type <= layout::area::kLastType ? std::string(AreaKeywords[type]) : "type " + number(type);
 }
 
 // Why an area that is not exported gets no line: its storage by name.
@@ -141,7 +140,8 @@ class Commentary {
       }
     }
     if (empty != 0) {
-      lines.push_back("  " + std::string(empty == layout::header::kOriginLines ? "all" : "the other") +
+      lines.push_back("  " +
+                      std::string(empty == layout::header::kOriginLines ? "all" : "the other") +
                       " origin lines are empty");
     }
     return lines;
@@ -192,7 +192,8 @@ class Commentary {
     for (std::size_t n = 0; n < nodes_; ++n) {
       const NodeRecord node = image_.node(n);
       if (node.linked(conference)) {
-        text += (text.empty() ? "" : ", ") + nodeAddress(node) + (node.passive() ? " (passive)" : "");
+        text +=
+            (text.empty() ? "" : ", ") + nodeAddress(node) + (node.passive() ? " (passive)" : "");
         ++links_;
       }
     }
@@ -213,11 +214,11 @@ class Commentary {
       for (std::size_t n = 0; n < nodes_; ++n) {
         passwords += image_.node(n).password().empty() ? 0 : 1;
       }
-      lines.push_back("tolvane does not convert the node records: " +
-                      count(nodes_, "node", "nodes") + " (" + number(passwords) +
-                      " with a packet password, not shown here) and " +
-                      count(links_, "link", "links") +
-                      " of the areas above are left behind; add the links by hand");
+      lines.push_back(
+          "tolvane does not convert the node records: " + count(nodes_, "node", "nodes") + " (" +
+          number(passwords) + " with a packet password, not shown here) and " +
+          count(links_, "link", "links") +
+          " of the areas above are left behind; add the links by hand");
     }
     if (check_) {
       lines.push_back("tolvane stops at check " + number(*check_) +
@@ -232,8 +233,8 @@ class Commentary {
     }
     // In the written order: NetArea, EchoArea (types 0 and 2), DupeArea, BadArea.
     static constexpr std::array<std::uint8_t, 5> kPlace = {1, 0, 1, 3, 2};
-    static constexpr std::array<std::string_view, 4> kKeywords = {"NetArea", "EchoArea",
-                                                                  "DupeArea", "BadArea"};
+    static constexpr std::array<std::string_view, 4> kKeywords = {"NetArea", "EchoArea", "DupeArea",
+                                                                  "BadArea"};
     std::vector<std::size_t> lined(kKeywords.size(), 0);
     std::vector<std::size_t> unlined(StorageNames.size(), 0);
     std::size_t refused = 0;
@@ -259,10 +260,12 @@ class Commentary {
     const std::size_t without = areas_ - withLine - refused;
     text += ", " + number(without) + " without";
     if (without != 0) {
-      text += " (" + counted(unlined, [](std::size_t s) {
-                return StorageNames[s].empty() ? "of storage code " + number(s)
-                                               : std::string(StorageNames[s]);
-              }) +
+      text += " (" +
+              counted(unlined,
+                      [](std::size_t s) {
+                        return StorageNames[s].empty() ? "of storage code " + number(s)
+                                                       : std::string(StorageNames[s]);
+                      }) +
               ")";
     }
     if (refused != 0) {

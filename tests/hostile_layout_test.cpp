@@ -29,7 +29,6 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-
 // A second AKA table, told apart by its address.
 std::array<fixture::Aka, 16> otherAkas() {
   std::array<fixture::Aka, 16> akas{};

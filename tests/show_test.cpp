@@ -193,8 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "65537 bytes of extension data" + kDos + " (at most 65535)"},
         StopCase{"FileEndsInExtensionData", [] { return cut(fixture::kHeaderSize + 100); }, 54,
                  "the file ends inside the extension data, after 100 of its 468 bytes"},
-        StopCase{"NoAkaTable", [] { return changed([](Image& i) { i.akaBlock = false; i.blocksBefore = {{3, Bytes(9, 0), {}}}; }); }, 62,
-                 "its extension data holds no AKA table (no block of type 7)"},
+        StopCase{"NoAkaTable",
+                 [] {
+                   return changed([](Image& i) {
+                     i.akaBlock = false;
+                     i.blocksBefore = {{3, Bytes(9, 0), {}}};
+                   });
+                 },
+                 62, "its extension data holds no AKA table (no block of type 7)"},
         StopCase{"NoNodes", [] { return changed([](Image& i) { i.nodes = 0; }); }, 63,
                  "the node table is empty (0 nodes)"},
         StopCase{"Nodes215", [] { return changed([](Image& i) { i.nodes = 215; }); }, 63,
@@ -236,7 +242,8 @@ TEST(Show, RefusalsOnTheirAreas) {
            "# area 2: refused: area 2 (ODD) has type 5, not 0 to 4\n",
            "# area 3: refused: area 3 (FAR) uses AKA 11, but the AKA table holds 11\n",
            "# area 4: no line: stored as JAM (3)\n",
-           "# tolvane refuses this file and writes no SQUISH.CFG: area 2 (ODD) has type 5, not 0 to "
+           "# tolvane refuses this file and writes no SQUISH.CFG: area 2 (ODD) has type 5, not 0 "
+           "to "
            "4\n",
            "# 4 areas: 1 that would have a line (1 EchoArea), 1 without (1 JAM), 2 refused; area "
            "lines are counted after the netmail line\n",
@@ -306,23 +313,53 @@ const std::string kUsage = "Usage: tolvane-show [FILE]; tolvane-show --help tell
 INSTANTIATE_TEST_SUITE_P(
     Show, ShowCommandLine,
     testing::Values(
-        CommandCase{"Help", {"tolvane-show", "--help"}, {}, "Usage: tolvane-show [FILE]\nShows", "", 0},
-        CommandCase{"Version", {"tolvane-show", "--version", "x"}, {},
-                    "tolvane-show (tolvane) " + std::string(tolvane::kVersion) + "\n", "", 0},
-        CommandCase{"FileFromFe", {"tolvane-show"}, ".", "# ./FASTECHO.CFG, as tolvane-show", "", 0},
+        CommandCase{
+            "Help", {"tolvane-show", "--help"}, {}, "Usage: tolvane-show [FILE]\nShows", "", 0},
+        CommandCase{"Version",
+                    {"tolvane-show", "--version", "x"},
+                    {},
+                    "tolvane-show (tolvane) " + std::string(tolvane::kVersion) + "\n",
+                    "",
+                    0},
+        CommandCase{
+            "FileFromFe", {"tolvane-show"}, ".", "# ./FASTECHO.CFG, as tolvane-show", "", 0},
         CommandCase{"FileNamed", {"tolvane-show", "FASTECHO.CFG"}, "unset", kTitle, "", 0},
-        CommandCase{"DashDashBeforeAFileNamedLikeAnOption", {"tolvane-show", "--", "-x"}, {},
-                    "# -x, as tolvane-show", "", 0},
-        CommandCase{"NoFileAndNoFe", {"tolvane-show"}, "unset", "",
-                    "tolvane-show: no file given, and FE is not set\n" + kUsage, 2},
-        CommandCase{"UnknownOption", {"tolvane-show", "-x"}, {}, "",
-                    "tolvane-show: unknown option -x\n" + kUsage, 2},
-        CommandCase{"TwoFiles", {"tolvane-show", "FASTECHO.CFG", "FASTECHO.CFG"}, {}, "",
-                    "tolvane-show: one file at most\n" + kUsage, 2},
-        CommandCase{"Missing", {"tolvane-show", "NONE.CFG"}, {}, "",
-                    "tolvane-show: NONE.CFG: cannot open the file\n", 2},
-        CommandCase{"Folder", {"tolvane-show", "folder"}, {}, "",
-                    "tolvane-show: folder: cannot open the file\n", 2}),
+        CommandCase{"DashDashBeforeAFileNamedLikeAnOption",
+                    {"tolvane-show", "--", "-x"},
+                    {},
+                    "# -x, as tolvane-show",
+                    "",
+                    0},
+        CommandCase{"NoFileAndNoFe",
+                    {"tolvane-show"},
+                    "unset",
+                    "",
+                    "tolvane-show: no file given, and FE is not set\n" + kUsage,
+                    2},
+        CommandCase{"UnknownOption",
+                    {"tolvane-show", "-x"},
+                    {},
+                    "",
+                    "tolvane-show: unknown option -x\n" + kUsage,
+                    2},
+        CommandCase{"TwoFiles",
+                    {"tolvane-show", "FASTECHO.CFG", "FASTECHO.CFG"},
+                    {},
+                    "",
+                    "tolvane-show: one file at most\n" + kUsage,
+                    2},
+        CommandCase{"Missing",
+                    {"tolvane-show", "NONE.CFG"},
+                    {},
+                    "",
+                    "tolvane-show: NONE.CFG: cannot open the file\n",
+                    2},
+        CommandCase{"Folder",
+                    {"tolvane-show", "folder"},
+                    {},
+                    "",
+                    "tolvane-show: folder: cannot open the file\n",
+                    2}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 // The version of --version is the one in both man pages.
@@ -373,9 +410,13 @@ class RandomImages {
     }
     image.nodes = pick(4) == 0 ? pick(3) : 0;
     for (std::size_t n = pick(5); n > 0; --n) {
-      fixture::Node node{number(), number(), number(), number(),
+      fixture::Node node{number(),
+                         number(),
+                         number(),
+                         number(),
                          static_cast<std::uint16_t>(pick(2) == 0 ? 0x0400 : rng_()),
-                         pick(2) == 0 ? text(9) : "", {}};
+                         pick(2) == 0 ? text(9) : "",
+                         {}};
       for (std::size_t a = pick(6); a > 0; --a) {
         node.areas.push_back(static_cast<std::uint16_t>(pick(12)));
       }
@@ -383,9 +424,10 @@ class RandomImages {
     }
     for (std::size_t a = 1 + pick(8); a > 0; --a) {
       image.areas.push_back({text(41), static_cast<std::uint8_t>(pick(20) == 0 ? 5 : pick(5)),
-                             static_cast<std::uint8_t>(pick(32)), static_cast<std::uint8_t>(pick(8)),
-                             static_cast<std::uint8_t>(pick(6) == 0 ? pick(16) : pick(3)),
-                             text(56), text(42), static_cast<std::uint8_t>(pick(8)),
+                             static_cast<std::uint8_t>(pick(32)),
+                             static_cast<std::uint8_t>(pick(8)),
+                             static_cast<std::uint8_t>(pick(6) == 0 ? pick(16) : pick(3)), text(56),
+                             text(42), static_cast<std::uint8_t>(pick(8)),
                              static_cast<std::uint16_t>(pick(2) == 0 ? 0x4000 : pick(201)),
                              static_cast<std::uint16_t>(pick(10) == 0 ? 3000 : pick(12))});
     }
@@ -408,8 +450,7 @@ class RandomImages {
   // Up to `field` bytes, now and then all of it (no NUL left), with spaces,
   // the escape, control and high bytes and now and then a NUL.
   std::string text(std::size_t field) {
-    static const std::string kBytes =
-        std::string("ABCabc.:\\_- %#=\t\r\n\x7f\x82\xe9\xff") + '\0';
+    static const std::string kBytes = std::string("ABCabc.:\\_- %#=\t\r\n\x7f\x82\xe9\xff") + '\0';
     const std::size_t length = pick(5) == 0 ? field : pick(std::min<std::size_t>(field, 12) + 1);
     std::string out;
     for (std::size_t i = 0; i < length; ++i) {
