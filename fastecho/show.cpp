@@ -55,7 +55,8 @@ std::string storageWords(std::uint8_t storage) {
   if (name.empty()) {
     return "storage code " + number(storage);
   }
-  return (storage == 7 ? "" : "stored as ") + std::string(name) + " (" + number(storage) + ")";
+  return (storage == kPassthrough ? "" : "stored as ") + std::string(name) + " (" +
+         number(storage) + ")";
 }
 
 std::string boardWords(std::uint16_t board) {
@@ -154,8 +155,9 @@ class Commentary {
     }
     const std::size_t entries = image_.akaCount();
     const std::uint16_t counted = image_.header().akaCount();
-    std::string line = "the AKA table holds " + number(entries) + " entries of 42 bytes; the " +
-                       "header's AKA count (FastEcho 1.41) is " + number(counted);
+    const std::string line = "the AKA table holds " + count(entries, "entry", "entries") +
+                             " of 42 bytes; the header's AKA count (FastEcho 1.41) is " +
+                             number(counted);
     lines.push_back(line + (counted == entries ? ", as it should" : ", which does not match"));
     for (const Refusal& refusal : refusals_) {
       if (!refusal.area) {
@@ -233,8 +235,8 @@ class Commentary {
     }
     // In the written order: NetArea, EchoArea (types 0 and 2), DupeArea, BadArea.
     static constexpr std::array<std::uint8_t, 5> kPlace = {1, 0, 1, 3, 2};
-    static constexpr std::array<std::string_view, 4> kKeywords = {"NetArea", "EchoArea", "DupeArea",
-                                                                  "BadArea"};
+    static constexpr std::array<std::string_view, 4> kKeywords = {AreaKeywords[1], AreaKeywords[0],
+                                                                  AreaKeywords[4], AreaKeywords[3]};
     std::vector<std::size_t> lined(kKeywords.size(), 0);
     std::vector<std::size_t> unlined(StorageNames.size(), 0);
     std::size_t refused = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace tolvane {
@@ -10,5 +11,8 @@ namespace tolvane {
 inline constexpr std::array<std::string_view, 8> StorageNames = {
     "Hudson", "*.MSG", "Squish", "JAM", "", "", "", "passthrough",
 };
+
+// A passthrough area keeps no messages at all.
+inline constexpr std::uint8_t kPassthrough = 7;
 
 }  // namespace tolvane

@@ -513,10 +513,10 @@ TEST(RoundTrip, RandomImagesInProcess) {
 // The round trip as a sysop does it: tolvane-show FILE > TEXT, mkimage TEXT
 // AGAIN, and both files converted in both modes, compared byte for byte.
 void expectRoundTrip(const Bytes& bytes, const std::string& what) {
-  Sandbox original;
+  Sandbox first;
   Sandbox again;
-  original.input(bytes);
-  const support::Outcome shown = show(original);
+  first.input(bytes);
+  const support::Outcome shown = show(first);
   support::writeFile(again.workDir() / "shown.txt", shown.out);
   support::Invocation mkimage;
   mkimage.program = support::mkimageProgram();
@@ -531,11 +531,11 @@ void expectRoundTrip(const Bytes& bytes, const std::string& what) {
   EXPECT_EQ(shownAgain.err, shown.err) << what;
   EXPECT_EQ(shownAgain.status, shown.status) << what;
   for (const char* mode : {"-4d", "-5d"}) {
-    const support::Outcome was = original.run({"tolvane", mode});
+    const support::Outcome was = first.run({"tolvane", mode});
     const support::Outcome is = again.run({"tolvane", mode});
     EXPECT_EQ(is.err, was.err) << what << " " << mode;
     EXPECT_EQ(is.status, was.status) << what << " " << mode;
-    EXPECT_EQ(again.squish(), original.squish()) << what << " " << mode;
+    EXPECT_EQ(again.squish(), first.squish()) << what << " " << mode;
   }
 }
 
