@@ -1,14 +1,16 @@
-// mkbench: writes the two inputs of the bench, each as DIR/FASTECHO.CFG:
-//   mkbench LARGEST_DIR ONE_AREA_DIR
+// mkbench: writes the inputs of the bench, each as DIR/FASTECHO.CFG:
+//   mkbench LARGEST_DIR ONE_AREA_DIR [HALF_DIR]
 //
 // The largest is the biggest image the loader takes: 214 nodes and 399 areas
 // (each table just under the 65535-byte block limit), 65535 bytes of
 // extension data ending in an AKA table of all 16 entries, and 65535
-// trailing bytes. Every
-// text field is filled to one byte short of its width, so each still ends in
-// a NUL, and the area order keys and texts tie often, so the sort compares
-// long texts to their ends. The one-area input is the smallest that
-// converts: a short header, one AKA, one node, one area, no tail.
+// trailing bytes. Every text field is filled to one byte short of its width,
+// so each still ends in a NUL, and the area order keys and texts tie often,
+// so the sort compares long texts to their ends. The half input is the same
+// with half of everything: 107 nodes, the first 200 areas, 32767 bytes of
+// extension data and 32767 trailing bytes. The one-area input is the
+// smallest that converts: a short header, one AKA, one node, one area, no
+// tail.
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +51,10 @@ std::string padded(std::size_t value, std::size_t width) {
   return std::string(width - digits.size(), '0') + digits;
 }
 
-fixture::Image largest() {
+// The largest input's recipe with `nodes` nodes, `areas` areas, `junkSize`
+// bytes of extension data and `tailSize` trailing bytes.
+fixture::Image filledImage(std::size_t nodes, std::size_t areas, std::size_t junkSize,
+                           std::size_t tailSize) {
   fixture::Image image;
   image.flags = 0x40;
   image.netmailPath = longPath(112, "C:\\FD\\NETMAIL\\");
@@ -72,15 +77,15 @@ fixture::Image largest() {
   // Extension data of the largest size: filler blocks, then the AKA table.
   std::size_t junk = 6 + image.akaLength;
   std::uint16_t type = 1;
-  while (junk < kMaxBlock) {
-    const std::size_t body = std::min<std::size_t>(1024, kMaxBlock - junk - 6);
+  while (junk < junkSize) {
+    const std::size_t body = std::min<std::size_t>(1024, junkSize - junk - 6);
     image.blocksBefore.push_back({type, fixture::Bytes(body, 0x5A), std::nullopt});
     junk += 6 + body;
     type = static_cast<std::uint16_t>(type % 6 + 1);  // never 7
   }
 
-  image.nodes = kMaxNodes;
-  for (std::size_t i = 0; i < kMaxAreas; ++i) {
+  image.nodes = nodes;
+  for (std::size_t i = 0; i < areas; ++i) {
     fixture::Area area;
     area.tag = filled(41, "AREA." + padded(i, 3) + ".");
     area.type = static_cast<std::uint8_t>(i % 5);
@@ -95,8 +100,16 @@ fixture::Image largest() {
     area.orderText = text;
     image.areas.push_back(area);
   }
-  image.tail.assign(kMaxBlock, 0xA5);
+  image.tail.assign(tailSize, 0xA5);
   return image;
+}
+
+fixture::Image largest() {
+  return filledImage(kMaxNodes, kMaxAreas, kMaxBlock, kMaxBlock);
+}
+
+fixture::Image half() {
+  return filledImage(kMaxNodes / 2, (kMaxAreas + 1) / 2, kMaxBlock / 2, kMaxBlock / 2);
 }
 
 fixture::Image oneArea() {
@@ -130,9 +143,11 @@ bool write(const std::string& dir, const fixture::Image& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s LARGEST_DIR ONE_AREA_DIR\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s LARGEST_DIR ONE_AREA_DIR [HALF_DIR]\n", argv[0]);
     return 2;
   }
-  return write(argv[1], largest()) && write(argv[2], oneArea()) ? 0 : 1;
+  const bool written = write(argv[1], largest()) && write(argv[2], oneArea()) &&
+                       (argc == 3 || write(argv[3], half()));
+  return written ? 0 : 1;
 }

@@ -3,8 +3,9 @@
 // the machine's speed falls on both alike.
 //   pairclock PAIRS DIR_A DIR_B -- COMMAND_A ... -- COMMAND_B ...
 // Each command runs in its own directory with the environment as given.
-// Prints the median wall time of each in microseconds and the median of the
-// per-pair ratios A/B. Fails if either command fails even once.
+// Prints the median wall time of each in microseconds, the median of the
+// per-pair ratios A/B, and the lower and upper quartiles of those ratios (the
+// spread). Fails if either command fails even once.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,10 +44,18 @@ double runOnce(const Command& command) {
   return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-double median(std::vector<double> values) {
+// The value a fraction `at` (0 to 1) of the way through the sorted values,
+// between neighbours where it falls between two.
+double quantile(std::vector<double> values, double at) {
   std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const double place = at * static_cast<double>(values.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(place);
+  const std::size_t above = std::min(below + 1, values.size() - 1);
+  return values[below] + (values[above] - values[below]) * (place - static_cast<double>(below));
+}
+
+double median(const std::vector<double>& values) {
+  return quantile(values, 0.5);
 }
 
 }  // namespace
@@ -91,6 +100,7 @@ int main(int argc, char** argv) {
     timesB.push_back(tb);
     ratios.push_back(ta / tb);
   }
-  std::printf("%.0f %.0f %.2f\n", median(timesA), median(timesB), median(ratios));
+  std::printf("%.0f %.0f %.2f %.2f %.2f\n", median(timesA), median(timesB), median(ratios),
+              quantile(ratios, 0.25), quantile(ratios, 0.75));
   return 0;
 }

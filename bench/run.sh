@@ -1,10 +1,19 @@
 #!/bin/sh
-# make bench: builds tolvane for release in build-bench/, makes the largest
-# FASTECHO.CFG the loader takes and a one-area one with the fixture builder,
-# and sets a whole run of `tolvane -5d` against `cp FASTECHO.CFG SQUISH.CFG`
-# of the same file: wall time, instructions, peak memory. Prints the results
-# as a markdown table.
-#   BENCH_PAIRS   alternating timed pairs (default 41, at least 30)
+# make bench: builds tolvane for release in build-bench/, makes three inputs
+# with the fixture builder (the largest FASTECHO.CFG the loader takes, one of
+# half its size, one of a single area), and sets a whole run of `tolvane -5d`
+# against two others on the largest input:
+#   floor  the least any program can do for the job (bench/floor.c): one read
+#          of the input, then the same safe replacement of SQUISH.CFG with as
+#          many bytes as tolvane writes
+#   cp     `cp FASTECHO.CFG SQUISH.CFG`, for reference
+# It measures wall time, instructions, peak memory and page faults, first in
+# a tmpfs folder (/dev/shm), where flushes to disk cost nothing and so hide
+# no computation, then in a folder on disk; and the instructions each area
+# adds. Prints the results as markdown tables.
+#   BENCH_PAIRS     alternating timed pairs (default 41, at least 30)
+#   BENCH_TMPFS     the tmpfs folder to work in (default /dev/shm)
+#   BENCH_DISK      the folder on disk to work in (default build-bench)
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -15,7 +24,8 @@ if [ "$pairs" -lt 30 ]; then
   exit 2
 fi
 
-tools/ensure-packages.sh cmake:cmake g++:g++ make:make valgrind:valgrind time:/usr/bin/time
+tools/ensure-packages.sh cmake:cmake g++:g++ gcc:gcc make:make valgrind:valgrind \
+  time:/usr/bin/time
 
 echo "== building for release (build-bench) =="
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTOLVANE_BENCH=ON \
@@ -23,24 +33,27 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTOLVA
 cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 tolvane=$root/build-bench/tolvane
+floor=$root/build-bench/bench/floor
+pairclock=$root/build-bench/bench/pairclock
 cp_bin=$(command -v cp)
-work=$(mktemp -d /tmp/tolvane-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/largest" "$work/one" "$work/run-tolvane" "$work/run-cp"
-build-bench/bench/mkbench "$work/largest" "$work/one"
-largest=$work/largest/FASTECHO.CFG
 
-# Both inputs must convert; a bench of a failing run would measure nothing.
-for input in largest one; do
-  if ! (cd "$work/run-tolvane" && FE=$work/$input "$tolvane" -5d) ||
-    [ ! -s "$work/run-tolvane/SQUISH.CFG" ]; then
-    echo "tolvane -5d did not convert the $input input" >&2
-    exit 1
-  fi
+tmpfs=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/tolvane-bench.XXXXXX")
+disk=$(mktemp -d "${BENCH_DISK:-$root/build-bench}/tolvane-bench.XXXXXX")
+trap 'rm -rf "$tmpfs" "$disk"' EXIT INT TERM
+for place in "$tmpfs" "$disk"; do
+  mkdir -p "$place/largest" "$place/half" "$place/one" \
+    "$place/run-tolvane" "$place/run-floor" "$place/run-cp"
+  build-bench/bench/mkbench "$place/largest" "$place/one" "$place/half"
 done
+areas_largest=399
+areas_half=200
 
-# Instructions of a whole run, from the first one of the dynamic loader (if
-# any) to exit.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+met() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "yes" : "no") }'; }
+signed() { awk -v v="$1" 'BEGIN { printf "%+d", v }'; }
+per_area() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.0f", (a - b) / n }'; }
+
+# Instructions of a whole run, from the first one of the process to exit.
 instructions() {
   dir=$1
   shift
@@ -48,55 +61,125 @@ instructions() {
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
 
-# Peak resident memory in KiB: the median of five runs.
-peak() {
+# Peak resident memory in KiB and page faults (minor ones: the pages a run
+# touches first; nothing here waits for the disk to read): the medians of
+# five runs, as "KIB FAULTS".
+memory() {
   dir=$1
   shift
   for _ in 1 2 3 4 5; do
-    (cd "$dir" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null) | tail -n 1
-  done | sort -n | sed -n 3p
+    (cd "$dir" && /usr/bin/time -f '%M %R' "$@" 2>&1 >/dev/null) | tail -n 1
+  done >"$dir/memory"
+  kib=$(cut -d' ' -f1 "$dir/memory" | sort -n | sed -n 3p)
+  faults=$(cut -d' ' -f2 "$dir/memory" | sort -n | sed -n 3p)
+  echo "$kib $faults"
 }
-
-echo "== wall time: $pairs alternating pairs =="
-wall=$(cd "$work" && FE=$work/largest "$root/build-bench/bench/pairclock" "$pairs" \
-  run-tolvane run-cp -- "$tolvane" -5d -- "$cp_bin" "$largest" SQUISH.CFG)
-# shellcheck disable=SC2086
-set -- $wall
-wall_tolvane=$1
-wall_cp=$2
-wall_ratio=$3
-
-echo "== instructions (callgrind) =="
-ir_tolvane=$(FE=$work/largest instructions "$work/run-tolvane" "$tolvane" -5d)
-ir_one=$(FE=$work/one instructions "$work/run-tolvane" "$tolvane" -5d)
-ir_cp=$(instructions "$work/run-cp" "$cp_bin" "$largest" SQUISH.CFG)
-
-echo "== peak resident memory =="
-rss_tolvane=$(FE=$work/largest peak "$work/run-tolvane" "$tolvane" -5d)
-rss_cp=$(peak "$work/run-cp" "$cp_bin" "$largest" SQUISH.CFG)
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-met() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "yes" : "no") }'; }
-
-ir_ratio=$(ratio "$ir_tolvane" "$ir_cp")
-size_ratio=$(ratio "$ir_tolvane" "$ir_one")
-rss_extra=$((rss_tolvane - rss_cp))
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 compiler=$(c++ --version | head -n 1)
 cp_version=$("$cp_bin" --version | head -n 1)
-size=$(wc -c <"$largest")
+size=$(wc -c <"$tmpfs/largest/FASTECHO.CFG")
+report=$tmpfs/report
+{
+  echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Linux $(uname -r); $compiler; $cp_version."
+  echo "Largest input: $size bytes (214 nodes, $areas_largest areas, all 16 AKAs, 65535 bytes" \
+    "of extension data, 65535 trailing bytes); half: 107 nodes, $areas_half areas, half the" \
+    "extension data and trailing bytes; one-area: one node, one area."
+} >"$report"
+
+for place in "$tmpfs" "$disk"; do
+  kind=$(stat -f -c %T "$place")
+  largest=$place/largest/FASTECHO.CFG
+  echo "== $place ($kind) =="
+
+  # Every input must convert; a bench of a failing run would measure nothing.
+  # The floor then writes as many bytes as tolvane does for the largest.
+  for input in one half largest; do
+    if ! (cd "$place/run-tolvane" && FE=$place/$input "$tolvane" -5d) ||
+      [ ! -s "$place/run-tolvane/SQUISH.CFG" ]; then
+      echo "tolvane -5d did not convert the $input input" >&2
+      exit 1
+    fi
+  done
+  bytes=$(wc -c <"$place/run-tolvane/SQUISH.CFG")
+  (cd "$place/run-floor" && FE=$place/largest "$floor" "$bytes")
+
+  echo "wall time: $pairs alternating pairs against the floor, then against cp"
+  # shellcheck disable=SC2046
+  set -- $(cd "$place" && FE=$place/largest "$pairclock" "$pairs" run-tolvane run-floor \
+    -- "$tolvane" -5d -- "$floor" "$bytes")
+  wall_tolvane=$1 wall_floor=$2 wall_floor_ratio=$3 wall_floor_low=$4 wall_floor_high=$5
+  # shellcheck disable=SC2046
+  set -- $(cd "$place" && FE=$place/largest "$pairclock" "$pairs" run-tolvane run-cp \
+    -- "$tolvane" -5d -- "$cp_bin" "$largest" SQUISH.CFG)
+  wall_cp=$2 wall_cp_ratio=$3 wall_cp_low=$4 wall_cp_high=$5
+
+  echo "instructions (callgrind)"
+  ir_tolvane=$(FE=$place/largest instructions "$place/run-tolvane" "$tolvane" -5d)
+  ir_half=$(FE=$place/half instructions "$place/run-tolvane" "$tolvane" -5d)
+  ir_one=$(FE=$place/one instructions "$place/run-tolvane" "$tolvane" -5d)
+  ir_floor=$(FE=$place/largest instructions "$place/run-floor" "$floor" "$bytes")
+  ir_cp=$(instructions "$place/run-cp" "$cp_bin" "$largest" SQUISH.CFG)
+
+  echo "peak memory and page faults"
+  # shellcheck disable=SC2046
+  set -- $(FE=$place/largest memory "$place/run-tolvane" "$tolvane" -5d)
+  rss_tolvane=$1 pf_tolvane=$2
+  # shellcheck disable=SC2046
+  set -- $(FE=$place/largest memory "$place/run-floor" "$floor" "$bytes")
+  rss_floor=$1 pf_floor=$2
+  # shellcheck disable=SC2046
+  set -- $(memory "$place/run-cp" "$cp_bin" "$largest" SQUISH.CFG)
+  rss_cp=$1 pf_cp=$2
+
+  area_to_half=$(per_area "$ir_half" "$ir_one" $((areas_half - 1)))
+  area_to_largest=$(per_area "$ir_tolvane" "$ir_half" $((areas_largest - areas_half)))
+  rss_extra=$((rss_tolvane - rss_floor))
+  ir_ratio=$(ratio "$ir_tolvane" "$ir_floor")
+  # Flat: the second figure no more than a tenth above the first.
+  flat=$(awk -v a="$area_to_half" -v b="$area_to_largest" \
+    'BEGIN { print (b <= a * 1.1 && b <= 600 && a <= 600 ? "yes" : "no") }')
+
+  # The targets hold for tmpfs; on disk the same figures are for reference.
+  if [ "$place" = "$tmpfs" ]; then
+    where="a tmpfs folder ($(dirname "$place"))"
+    t_wall="≤ 1.1x" m_wall=$(met "$wall_floor_ratio" 1.1)
+    t_ir="≤ 6x" m_ir=$(met "$ir_ratio" 6)
+    t_rss="≤ +256 KiB" m_rss=$(met "$rss_extra" 256)
+    t_area="flat, ≤ 600" m_area=$flat
+  else
+    where="a folder on disk ($(dirname "$place"), $kind)"
+    t_wall="" m_wall="" t_ir="" m_ir="" t_rss="" m_rss="" t_area="" m_area=""
+  fi
+  {
+    echo
+    echo "In $where:"
+    echo
+    echo "| largest input | tolvane -5d | floor | tolvane / floor | target | met | cp | tolvane / cp |"
+    echo "| --- | ---: | ---: | ---: | --- | --- | ---: | ---: |"
+    echo "| wall time, median of $pairs pairs | ${wall_tolvane} µs | ${wall_floor} µs |" \
+      "${wall_floor_ratio}x (${wall_floor_low} to ${wall_floor_high}) | $t_wall | $m_wall |" \
+      "${wall_cp} µs | ${wall_cp_ratio}x (${wall_cp_low} to ${wall_cp_high}) |"
+    echo "| instructions (callgrind) | $ir_tolvane | $ir_floor | ${ir_ratio}x | $t_ir | $m_ir |" \
+      "$ir_cp | $(ratio "$ir_tolvane" "$ir_cp")x |"
+    echo "| peak resident memory | $rss_tolvane KiB | $rss_floor KiB | $(signed "$rss_extra") KiB | $t_rss |" \
+      "$m_rss | $rss_cp KiB | $(signed $((rss_tolvane - rss_cp))) KiB |"
+    echo "| page faults | $pf_tolvane | $pf_floor | $(signed $((pf_tolvane - pf_floor))) | | |" \
+      "$pf_cp | $(signed $((pf_tolvane - pf_cp))) |"
+    echo
+    echo "| tolvane -5d | one-area | half | largest | each area, one-area to half |" \
+      "each area, half to largest | target | met |"
+    echo "| --- | ---: | ---: | ---: | ---: | ---: | --- | --- |"
+    echo "| instructions (callgrind) | $ir_one | $ir_half | $ir_tolvane | $area_to_half |" \
+      "$area_to_largest | $t_area | $m_area |"
+  } >>"$report"
+done
+
+{
+  echo
+  echo "Wall times are medians of whole processes, fork to exit, in $pairs alternating pairs;" \
+    "each ratio is the median of the per-pair ratios, with its quartiles in brackets."
+} >>"$report"
 
 echo
-echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Linux $(uname -r); $compiler; $cp_version."
-echo "Largest input: $size bytes (214 nodes, 399 areas, 65535 bytes of extension data, 65535 trailing bytes)."
-echo
-echo "| largest input | tolvane -5d | cp | compared | target | met |"
-echo "| --- | ---: | ---: | ---: | --- | --- |"
-echo "| wall time, median of $pairs pairs | ${wall_tolvane} µs | ${wall_cp} µs | ${wall_ratio}x | ≤ 1.0x | $(met "$wall_ratio" 1.0) |"
-echo "| instructions (callgrind) | $ir_tolvane | $ir_cp | ${ir_ratio}x | ≤ 1.5x | $(met "$ir_ratio" 1.5) |"
-echo "| peak resident memory | $rss_tolvane KiB | $rss_cp KiB | ${rss_extra} KiB | ≤ +1024 KiB | $(met "$rss_extra" 1024) |"
-echo
-echo "| tolvane -5d | largest input | one-area input | compared | target | met |"
-echo "| --- | ---: | ---: | ---: | --- | --- |"
-echo "| instructions (callgrind) | $ir_tolvane | $ir_one | ${size_ratio}x | ≤ 1.5x | $(met "$size_ratio" 1.5) |"
+cat "$report"
