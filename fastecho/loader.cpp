@@ -39,10 +39,19 @@ void findAkas(ConfigImage& image) {
   });
 }
 
-// Reads `count` records of `recordSize` bytes into `table`; returns how many
+// Fills `block` with one read and returns how many bytes arrived. What a
+// short read leaves unfilled is cleared, so the block reads as zero there
+// and never shows what the heap held before.
+std::size_t readBlock(Source& in, Block<std::uint8_t>& block) {
+  const std::size_t got = in.read(block.span());
+  block.clearFrom(got);
+  return got;
+}
+
+// The same for a table of records of `recordSize` bytes; returns how many
 // whole records arrived.
 std::size_t readRecords(Source& in, Block<std::uint8_t>& table, std::size_t recordSize) {
-  return in.read(table.span()) / recordSize;
+  return readBlock(in, table) / recordSize;
 }
 
 }  // namespace
@@ -58,7 +67,7 @@ void loadImage(Source& in, std::string_view argv0, ConfigImage& image) {
   require(static_cast<bool>(image.junk), kJunkGranted);
   // Never asks for more than the block holds: an offset above 65535 gets a
   // block of its low 16 bits and then fails the count.
-  require(in.read(image.junk.span()) == offset, kJunkRead);
+  require(readBlock(in, image.junk) == offset, kJunkRead);
 
   findAkas(image);
   require(image.hasAkas, kAkasFound);
@@ -85,7 +94,7 @@ void loadImage(Source& in, std::string_view argv0, ConfigImage& image) {
   if (image.left != 0) {
     image.tail = obtainBytes(static_cast<std::uint16_t>(image.left));
     require(static_cast<bool>(image.tail), kTailGranted);
-    require(in.read(image.tail.span()) == image.left, kTailRead);
+    require(readBlock(in, image.tail) == image.left, kTailRead);
   }
 
   refuseUnconvertible(image, argv0);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "frame/stop.h"
@@ -404,5 +406,115 @@ TEST(SixteenBitBlocks, ReadsNeverExceedTheBlock) {
   EXPECT_EQ(loadLine(good), 0);
   EXPECT_EQ(good.asked, (std::vector<std::size_t>{4644, kAkaJunk, 306, 164, 3}));
 }
+
+}  // namespace
+
+namespace {
+
+// FASTECHO.CFG in memory, held here; it reports `extra` bytes more than it
+// holds, as a file cut between measuring it and reading its tail would.
+class HeldSource final : public tolvane::Source {
+ public:
+  explicit HeldSource(Bytes bytes, std::size_t extra = 0)
+      : bytes_(std::move(bytes)), extra_(extra), inner_(bytes_) {}
+
+  std::size_t read(std::span<std::uint8_t> into) override {
+    const std::size_t got = inner_.read(into);
+    position_ += got;
+    return got;
+  }
+  std::uint64_t length() override { return inner_.length() + extra_; }
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+  std::size_t extra_;
+  tolvane::MemorySource inner_;
+};
+
+// Leaves the memory that the heap hands out next full of 0xEE, as memory
+// used before would be.
+void dirtyHeap(std::size_t bytes) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 4; ++i) {
+    void* block = std::malloc(bytes);
+    std::memset(block, 0xEE, bytes);
+    blocks.push_back(block);
+  }
+  for (void* block : blocks) {
+    std::free(block);
+  }
+}
+
+struct ShortReadCase {
+  const char* name;
+  int line;
+  tolvane::Block<std::uint8_t> tolvane::ConfigImage::*block;
+  std::size_t size;  // of the block
+  std::size_t from;  // where in the file its read starts
+  std::size_t got;   // bytes the read can fill
+  std::function<HeldSource()> source;
+};
+
+void PrintTo(const ShortReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ShortReads : public testing::TestWithParam<ShortReadCase> {};
+
+// Blocks are not cleared when granted, only filled by their read: what a
+// short read leaves unfilled must still read as zero, never as what the heap
+// held there before.
+TEST_P(ShortReads, LeaveTheRestOfTheBlockClear) {
+  const ShortReadCase& c = GetParam();
+  HeldSource in = c.source();
+  tolvane::ConfigImage image;
+  dirtyHeap(c.size);
+  int line = 0;
+  try {
+    tolvane::loadImage(in, "tolvane", image);
+  } catch (const tolvane::Stop& stop) {
+    line = stop.checkLine();
+  }
+  ASSERT_EQ(line, c.line);
+  const tolvane::Block<std::uint8_t>& block = image.*c.block;
+  ASSERT_EQ(block.size(), c.size);
+  ASSERT_EQ(in.bytes().size(), c.from + c.got);
+  for (std::size_t i = 0; i < c.got; ++i) {
+    ASSERT_EQ(block[i], in.bytes()[c.from + i]) << "byte " << i << " as read";
+  }
+  for (std::size_t i = c.got; i < block.size(); ++i) {
+    ASSERT_EQ(block[i], 0) << "byte " << i << " of " << block.size() << ", not read";
+  }
+}
+
+// The good image with `nodes` nodes and `areas` areas, cut `cut` bytes short.
+HeldSource cutImage(std::size_t nodes, std::size_t areas, std::size_t cut) {
+  Bytes bytes = withImage([&](Image& i) {
+    i.nodes = nodes;
+    i.areas.assign(areas, i.areas[0]);
+  });
+  bytes.resize(bytes.size() - cut);
+  return HeldSource(std::move(bytes));
+}
+
+const std::size_t kNodesAt = fixture::kHeaderSize + kAkaJunk;
+
+INSTANTIATE_TEST_SUITE_P(
+    SixteenBitBlocks, ShortReads,
+    testing::Values(
+        ShortReadCase{"Junk", 54, &tolvane::ConfigImage::junk, 30000, fixture::kHeaderSize,
+                      kGoodSize - fixture::kHeaderSize,
+                      [] { return HeldSource(withImage([](Image& i) { i.offset = 30000; })); }},
+        ShortReadCase{"Nodes", 64, &tolvane::ConfigImage::nodes, 200 * 306, kNodesAt,
+                      199 * 306 + 100, [] { return cutImage(200, 1, 164 + 206); }},
+        ShortReadCase{"Areas", 66, &tolvane::ConfigImage::areas, 300 * 164, kNodesAt + 306,
+                      299 * 164 + 10, [] { return cutImage(1, 300, 154); }},
+        ShortReadCase{"Tail", 70, &tolvane::ConfigImage::tail, 40000, kGoodSize, 30000,
+                      [] {
+                        return HeldSource(withImage([](Image& i) { i.tail.assign(30000, 0x55); }),
+                                          10000);
+                      }}),
+    [](const testing::TestParamInfo<ShortReadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
