@@ -105,6 +105,11 @@ class AreaRecord {
   std::uint8_t originChoice() const { return bytes_[layout::area::kOriginChoiceByte] & 0x07; }
   std::uint16_t conference() const { return read16le(bytes_, layout::area::conference.offset); }
 
+  // The bytes of a field of the record, for reading it a word at a time.
+  std::span<const std::uint8_t> field(layout::Field f) const {
+    return bytes_.subspan(f.offset, f.size);
+  }
+
  private:
   std::string_view text(layout::Field f) const { return readText(bytes_, f.offset, f.size); }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "fastecho/loader.h"
@@ -84,6 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"HighBytesAfterEveryLetter",
                   {area("high", 0, 1, "\xe4"), area("zz", 0, 1, "zz"), area("ZZ", 0, 1, "ZZ")},
                   {"zz", "ZZ", "high"}},
+        OrderCase{"LastByteOfAFullFieldDecides",
+                  {area("b", 0, 1, std::string(41, 'x') + "b"),
+                   area("a", 0, 1, std::string(41, 'X') + "a")},
+                  {"a", "b"}},
+        OrderCase{"FullFieldAfterItsStart",
+                  {area("full", 0, 1, std::string(41, 'x') + "a"),
+                   area("start", 0, 1, std::string(41, 'x'))},
+                  {"start", "full"}},
+        OrderCase{
+            "BytesAfterTheNulAreNoPartOfTheText",
+            {area("abz", 0, 1, std::string("ab\0zzzzzzzzzzzzzzz", 18)), area("abc", 0, 1, "abc"),
+             area("aba", 0, 1, std::string("AB\0aaaaaaaaaaaaaaa", 18))},
+            {"abz", "aba", "abc"}},
         OrderCase{"KeyBeforeText", {area("a9", 1, 9, "a"), area("z1", 1, 1, "z")}, {"z1", "a9"}},
         OrderCase{"TypeBeforeKey",
                   {area("bad0", 3, 0, "a"), area("dupe31", 4, 31, "z")},
@@ -102,6 +116,30 @@ TEST(Ordering, EqualAreasKeepTheirOrder) {
   }
 }
 
+// Loads `image` in-process and orders its areas: every area once, every
+// pair in the order compareAreas gives, and areas of one Type that compare
+// equal in file order.
+void expectEveryPairInOrder(const Image& image, int round) {
+  const fixture::Bytes bytes = image.bytes();
+  tolvane::MemorySource in(bytes);
+  tolvane::ConfigImage loaded;
+  tolvane::loadImage(in, "tolvane", loaded);
+  tolvane::AreaList alist;
+  tolvane::orderAreas(loaded, alist);
+  ASSERT_EQ(alist.size(), image.areas.size());
+  for (std::size_t i = 0; i < alist.size(); ++i) {
+    for (std::size_t j = i + 1; j < alist.size(); ++j) {
+      const tolvane::AreaRecord first = loaded.area(alist[i]);
+      const tolvane::AreaRecord second = loaded.area(alist[j]);
+      const int order = tolvane::compareAreas(first, second);
+      ASSERT_LE(order, 0) << "round " << round << ": entries " << i << " and " << j;
+      if (order == 0 && first.type() == second.type()) {
+        ASSERT_LT(alist[i], alist[j]) << "round " << round << ": entries " << i << " and " << j;
+      }
+    }
+  }
+}
+
 // Echo areas of types 0 and 2 compare equal to each other whatever their
 // keys, so the comparison is no strict ordering; the sorted list must still
 // satisfy it for every pair, not only for neighbours.
@@ -115,19 +153,51 @@ TEST(Ordering, EveryPairInOrderForAnyMix) {
       image.areas.push_back(area("T", static_cast<std::uint8_t>(random() % 5),
                                  static_cast<std::uint8_t>(random() % 3), texts[random() % 8]));
     }
-    const fixture::Bytes bytes = image.bytes();
-    tolvane::MemorySource in(bytes);
-    tolvane::ConfigImage loaded;
-    tolvane::loadImage(in, "tolvane", loaded);
-    tolvane::AreaList alist;
-    tolvane::orderAreas(loaded, alist);
-    ASSERT_EQ(alist.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      for (int j = i + 1; j < count; ++j) {
-        ASSERT_LE(tolvane::compareAreas(loaded.area(alist[i]), loaded.area(alist[j])), 0)
-            << "round " << round << ": entries " << i << " and " << j;
-      }
+    ASSERT_NO_FATAL_FAILURE(expectEveryPairInOrder(image, round));
+  }
+}
+
+// OrderTexts are folded and compared eight and sixteen bytes at a time, and
+// the words that all texts of a group share are skipped. Texts that end at
+// every place in a word or fill their whole field, carry other bytes after
+// their NUL, share all but their last bytes, or differ only in the case of a
+// letter or in a code just outside a to z must still come out as
+// compareAreas orders them, equal ones in file order.
+TEST(Ordering, TextsOfEveryLengthAndEnding) {
+  std::mt19937 random(20261223);
+  const std::string codes = std::string("aAzZ`{@[_ ~mM") + "\x7f\x80\xe1\xfa\xc1\x01";
+  const auto code = [&] { return codes[random() % codes.size()]; };
+  for (int round = 0; round < 300; ++round) {
+    Image image = withAreas({});
+    std::string base(42, ' ');
+    for (char& c : base) {
+      c = code();
     }
+    const bool oneGroup = round % 3 != 0;
+    const int count = 2 + static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) {
+      const std::size_t length = random() % 3 == 0 ? 42 - random() % 3 : random() % 43;
+      std::string text = base.substr(0, length);
+      // Mostly the same text up to its last few bytes, in either case.
+      for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool nearEnd = at + 3 >= text.size();
+        if (random() % (nearEnd ? 2 : 64) == 0) {
+          text[at] = code();
+        } else if (random() % 4 == 0 && std::isalpha(static_cast<unsigned char>(text[at]))) {
+          text[at] = static_cast<char>(text[at] ^ 0x20);
+        }
+      }
+      if (length < 42) {
+        text += '\0';
+        while (text.size() < 42) {
+          text += static_cast<char>(1 + random() % 255);
+        }
+      }
+      const std::uint8_t type = oneGroup ? 0 : static_cast<std::uint8_t>(random() % 5);
+      const std::uint8_t key = oneGroup ? 9 : static_cast<std::uint8_t>(random() % 2);
+      image.areas.push_back(area("T", type, key, text));
+    }
+    ASSERT_NO_FATAL_FAILURE(expectEveryPairInOrder(image, round));
   }
 }
 
