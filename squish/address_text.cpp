@@ -1,31 +1,36 @@
 #include "squish/address_text.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "squish/decimal.h"
 
 namespace tolvane {
 namespace {
 
-// Indexed by AddressMode.
-constexpr std::array<const char*, 2> AddressFormats = {
-    "%u:%u/%u.%u",
-    "%u:%u/%u.%u@%s",
-};
+// What follows each number: "zone:net/node.point", then "@domain" in
+// five-part mode only.
+constexpr std::array<char, 3> kSeparators = {':', '/', '.'};
 
 }  // namespace
 
 std::string_view AddressText::format(AkaRecord aka, AddressMode mode) {
   aka.shortenDomain();
-  // The domain as a NUL-ended text of at most its 34 bytes, also when its
-  // field holds no NUL.
-  std::array<char, layout::aka::domain.size + 1> domain{};
-  const std::string_view shortened = aka.domain();
-  shortened.copy(domain.data(), shortened.size());
-
-  const int length =
-      std::snprintf(addrText_.data(), addrText_.size(), AddressFormats[static_cast<int>(mode)],
-                    unsigned{aka.zone()}, unsigned{aka.net()}, unsigned{aka.node()},
-                    unsigned{aka.point()}, domain.data());
-  return {addrText_.data(), length > 0 ? static_cast<std::size_t>(length) : 0};
+  const std::uint16_t numbers[] = {aka.zone(), aka.net(), aka.node(), aka.point()};
+  char* at = addrText_.data();
+  for (std::size_t i = 0; i < 4; ++i) {
+    at = writeDecimal(at, numbers[i]);
+    if (i < kSeparators.size()) {
+      *at++ = kSeparators[i];
+    }
+  }
+  if (mode == AddressMode::FiveD) {
+    *at++ = '@';
+    // At most the domain's 34 bytes, also when its field holds no NUL.
+    const std::string_view domain = aka.domain();
+    at = std::copy(domain.begin(), domain.end(), at);
+  }
+  *at = '\0';
+  return {addrText_.data(), static_cast<std::size_t>(at - addrText_.data())};
 }
 
 }  // namespace tolvane

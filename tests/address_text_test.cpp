@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"EmptyDomain", {1, 2, 3, 4, ""}, "1:2/3.4", "1:2/3.4@"},
         AddressCase{"DomainBeginningWithDot", {1, 2, 3, 4, ".net"}, "1:2/3.4", "1:2/3.4@"},
         AddressCase{"PointZeroWritten", {0, 1, 0, 0, "z"}, "0:1/0.0", "0:1/0.0@z"},
+        AddressCase{
+            "DigitCountsOneToFive", {9, 10, 999, 10000, "z"}, "9:10/999.10000", "9:10/999.10000@z"},
+        AddressCase{"DigitCountsTwoToFour",
+                    {99, 100, 1000, 9999, "z"},
+                    "99:100/1000.9999",
+                    "99:100/1000.9999@z"},
         AddressCase{"LargestNumbers",
                     {65535, 65535, 65535, 65535, "fidonet"},
                     "65535:65535/65535.65535",
