@@ -11,9 +11,9 @@
 namespace tolvane {
 
 // Views onto records held in the loaded image. Each reads its fields from the
-// bytes where they were loaded; the few edits the writer makes (a domain
-// shortened, the outbound directory cut) are made there too, so every later
-// use in the run sees them.
+// bytes where they were loaded; the one edit the writer makes (a domain
+// shortened at its first ".") is made there too, so every later use in the
+// run sees it.
 
 template <typename Byte>
 class BasicHeader {
@@ -36,13 +36,6 @@ class BasicHeader {
   std::string_view originLine(std::size_t k) const {
     return readText(bytes_, layout::header::originText.offset + k * layout::header::kOriginLineSize,
                     layout::header::kOriginLineSize);
-  }
-
-  // Ends OutboundPath after its first `length` characters.
-  void cutOutboundPath(std::size_t length) requires(!std::is_const_v<Byte>) {
-    if (length < layout::header::outboundPath.size) {
-      bytes_[layout::header::outboundPath.offset + length] = 0;
-    }
   }
 
  private:

@@ -46,6 +46,29 @@ class InputFile {
   std::intptr_t handle_ = kClosed;
 };
 
+// Takes the text of a file a piece at a time, in order.
+class TextSink {
+ public:
+  // Writes `piece` after every piece before it; false when it could not.
+  virtual bool write(std::string_view piece) = 0;
+
+ protected:
+  ~TextSink() = default;
+};
+
+// The whole text of a file, handed over a piece at a time from a buffer of
+// a few pages, so that it is never held whole. It may be handed over more
+// than once, and gives the same bytes each time.
+class FileText {
+ public:
+  // Hands every piece to `sink`, in order; stops at the first piece the
+  // sink refuses, and then gives false.
+  virtual bool writeTo(TextSink& sink) = 0;
+
+ protected:
+  ~FileText() = default;
+};
+
 // Puts `text` in place as the whole content of the file `name` in the
 // current directory, keeping the old file byte for byte on every failure
 // that the host lets a program notice. A run ended by Ctrl-C or a like
@@ -53,6 +76,6 @@ class InputFile {
 // file could not be opened, written, flushed, closed or put in place (the
 // new text may then be in place only when the folder could not be flushed
 // after it).
-bool replaceFile(const char* name, std::string_view text);
+bool replaceFile(const char* name, FileText& text);
 
 }  // namespace tolvane::platform

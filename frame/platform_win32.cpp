@@ -102,6 +102,19 @@ bool writeAll(HANDLE file, std::string_view text) {
   return true;
 }
 
+bool writeText(HANDLE file, FileText& text) {
+  class Sink final : public TextSink {
+   public:
+    explicit Sink(HANDLE file) : file_(file) {}
+    bool write(std::string_view piece) override { return writeAll(file_, piece); }
+
+   private:
+    HANDLE file_;
+  };
+  Sink sink(file);
+  return text.writeTo(sink);
+}
+
 bool rewind(HANDLE file) {
   LARGE_INTEGER start{};
   return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
@@ -126,16 +139,18 @@ bool readAll(HANDLE file, std::string& into) {
   return true;
 }
 
-// Makes the open file hold exactly `text`, flushed to the disk.
-bool overwrite(HANDLE file, std::string_view text) {
-  return rewind(file) && writeAll(file, text) && ::SetEndOfFile(file) && ::FlushFileBuffers(file);
+// Makes the open file hold exactly what `write` writes from its start,
+// flushed to the disk.
+template <typename Write>
+bool overwrite(HANDLE file, Write write) {
+  return rewind(file) && write() && ::SetEndOfFile(file) && ::FlushFileBuffers(file);
 }
 
 // Writes the file itself: what a symbolic link or junction gets (written
 // through to its target), a file of several names, and a file in a folder
 // where no new file may be made. The old bytes are read first and written back if the new text
 // cannot be written whole; only if that fails too is the file left damaged.
-bool writeInPlace(const std::wstring& path, std::string_view text) {
+bool writeInPlace(const std::wstring& path, FileText& text) {
   const Held held;
   // Other programs may go on reading, none may write meanwhile: a second run
   // gets a sharing violation instead of mixing its text into this one.
@@ -148,14 +163,14 @@ bool writeInPlace(const std::wstring& path, std::string_view text) {
   bool written = false;
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     // A device keeps no old bytes to put back.
-    written = writeAll(file, text);
+    written = writeText(file, text);
   } else if (::GetFileInformationByHandle(file, &info) &&
              (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) {
     std::string old;
     if (readAll(file, old)) {
-      written = overwrite(file, text);
+      written = overwrite(file, [&] { return writeText(file, text); });
       if (!written) {
-        overwrite(file, old);
+        overwrite(file, [&] { return writeAll(file, old); });
       }
     }
   }
@@ -316,7 +331,7 @@ std::uint64_t InputFile::length() {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-bool replaceFile(const char* name, std::string_view text) {
+bool replaceFile(const char* name, FileText& text) {
   const std::wstring target = fullPath(name);
   if (target.empty()) {
     return false;
@@ -339,7 +354,7 @@ bool replaceFile(const char* name, std::string_view text) {
     // it; any other failure (a full disk above all) keeps the old file.
     return replacing && error == ERROR_ACCESS_DENIED && writeInPlace(target, text);
   }
-  if (!writeAll(replacement.temporary, text) || !::FlushFileBuffers(replacement.temporary)) {
+  if (!writeText(replacement.temporary, text) || !::FlushFileBuffers(replacement.temporary)) {
     discardTemporary();
     return false;
   }

@@ -144,6 +144,27 @@ bool writeAll(int fd, std::string_view text, std::size_t& written) {
   return true;
 }
 
+// Writes every piece of `text` at the current position; `written` counts
+// the bytes that arrived.
+bool writeText(int fd, FileText& text, std::size_t& written) {
+  class Counted final : public TextSink {
+   public:
+    Counted(int fd, std::size_t& written) : fd_(fd), written_(written) {}
+    bool write(std::string_view piece) override {
+      std::size_t arrived = 0;
+      const bool whole = writeAll(fd_, piece, arrived);
+      written_ += arrived;
+      return whole;
+    }
+
+   private:
+    int fd_;
+    std::size_t& written_;
+  };
+  Counted sink(fd, written);
+  return text.writeTo(sink);
+}
+
 bool readAll(int fd, std::string& into) {
   char buffer[16384];
   for (;;) {
@@ -165,9 +186,9 @@ bool readAll(int fd, std::string& into) {
 
 // A device or FIFO keeps no old bytes: it is written as it is, without
 // truncating.
-bool writeSpecial(int fd, std::string_view text) {
+bool writeSpecial(int fd, FileText& text) {
   std::size_t written = 0;
-  const bool whole = writeAll(fd, text, written) && (::fsync(fd) == 0 || flushUnsupported(errno));
+  const bool whole = writeText(fd, text, written) && (::fsync(fd) == 0 || flushUnsupported(errno));
   const bool closed = ::close(fd) == 0;
   return whole && closed;
 }
@@ -192,18 +213,19 @@ int openInPlace(const char* name) {
 // On a failure part-way the old bytes go back over what was overwritten, the
 // old length is restored and flushed, and the result is false; only a
 // failure of that too can leave the file damaged.
-bool overwriteKeepingOld(int fd, std::string_view text) {
+bool overwriteKeepingOld(int fd, FileText& text) {
   std::string old;
   if (!readAll(fd, old)) {
     return false;
   }
   // How far from the start the file may no longer hold the old bytes.
-  std::size_t damaged = 0;
-  bool done = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, text, damaged);
-  if (done && text.size() < old.size()) {
+  std::size_t written = 0;
+  bool done = ::lseek(fd, 0, SEEK_SET) == 0 && writeText(fd, text, written);
+  std::size_t damaged = written;
+  if (done && written < old.size()) {
     damaged = old.size();
   }
-  done = done && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
+  done = done && ::ftruncate(fd, static_cast<off_t>(written)) == 0 && ::fsync(fd) == 0;
   if (done) {
     return true;
   }
@@ -220,7 +242,7 @@ bool overwriteKeepingOld(int fd, std::string_view text) {
   return false;
 }
 
-bool writeInPlace(const char* name, std::string_view text) {
+bool writeInPlace(const char* name, FileText& text) {
   struct stat target {};
   if (::stat(name, &target) == 0 && !S_ISREG(target.st_mode)) {
     // Opened for writing only: a FIFO then waits for its reader.
@@ -372,7 +394,7 @@ bool flushFolder() {
 
 enum class Result { Replaced, Failed, WriteInPlace };
 
-Result replaceThroughTemporary(const char* name, std::string_view text, const OldFile* old) {
+Result replaceThroughTemporary(const char* name, FileText& text, const OldFile* old) {
   std::string temporary;
   const int fd = createTemporary(name, old != nullptr ? 0600 : 0666, temporary);
   if (fd < 0) {
@@ -387,7 +409,7 @@ Result replaceThroughTemporary(const char* name, std::string_view text, const Ol
     return Result::WriteInPlace;
   }
   std::size_t written = 0;
-  const bool whole = writeAll(fd, text, written) && ::fsync(fd) == 0;
+  const bool whole = writeText(fd, text, written) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!whole || !closed) {
     discardTemporary(temporary);
@@ -404,7 +426,8 @@ Result replaceThroughTemporary(const char* name, std::string_view text, const Ol
   return flushFolder() ? Result::Replaced : Result::Failed;
 }
 
-bool finish(Result result, const char* name, std::string_view text) {
+// A second way of writing makes the text again, the same bytes.
+bool finish(Result result, const char* name, FileText& text) {
   switch (result) {
     case Result::Replaced:
       return true;
@@ -418,7 +441,7 @@ bool finish(Result result, const char* name, std::string_view text) {
 
 }  // namespace
 
-bool replaceFile(const char* name, std::string_view text) {
+bool replaceFile(const char* name, FileText& text) {
   const SignalEndings endings;
   struct stat entry {};
   if (::lstat(name, &entry) != 0) {

@@ -1,10 +1,15 @@
 #include "squish/config_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fastecho/area_keywords.h"
+#include "squish/decimal.h"
+#include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
@@ -15,58 +20,104 @@ constexpr std::array<char, 8> StorageLetters = {'q', 'f', '$', 'j', '?', '?', '?
 
 constexpr std::string_view kNetmailTag = "FastEcho_Netmail_Directory";
 
-// Squish reads DOS text: every line ends in CR LF, on every platform.
-class Lines {
+// The text is made into one buffer of a few pages, reused for every piece:
+// when the next part of a line might not fit, what the buffer holds goes to
+// the sink. Squish reads DOS text: every line ends in CR LF, on every
+// platform.
+class Pieces {
  public:
-  explicit Lines(std::string& out) : out_(out) {}
+  explicit Pieces(platform::TextSink& sink) : sink_(sink) {}
+
+  // The cursor, with at least `bytes` free behind it (at most a piece).
+  char* room(std::size_t bytes) {
+    if (static_cast<std::size_t>(buffer_.end() - at_) < bytes) {
+      handOver();
+    }
+    return at_;
+  }
+  void advance(char* to) { at_ = to; }
+
+  // A text that fits a piece, as every field does.
+  void put(std::string_view text) { at_ = std::copy(text.begin(), text.end(), room(text.size())); }
 
   template <typename... Texts>
   void line(const Texts&... texts) {
-    (out_.append(std::string_view(texts)), ...);
-    out_.append("\r\n");
+    (put(std::string_view(texts)), ...);
+    put("\r\n");
+  }
+
+  // Whether every piece so far was taken.
+  bool good() const { return good_; }
+
+  // Hands over the rest; whether every piece was taken.
+  bool finish() {
+    handOver();
+    return good_;
   }
 
  private:
-  std::string& out_;
+  void handOver() {
+    if (good_ && at_ != buffer_.begin()) {
+      good_ = sink_.write({buffer_.data(), static_cast<std::size_t>(at_ - buffer_.begin())});
+    }
+    at_ = buffer_.begin();
+  }
+
+  platform::TextSink& sink_;
+  std::array<char, SquishText::kPieceSize> buffer_;
+  char* at_ = buffer_.begin();
+  bool good_ = true;
 };
 
-void areaLine(Lines& out, std::string_view keyword, std::string_view tag, std::string_view path,
-              char storageLetter, std::string_view address) {
-  const char letter[] = {' ', '-', storageLetter, ' ', '-', 'p', '\0'};
-  out.line(keyword, " ", tag, " ", path, letter, address);
+// The longest text a line is made of is NoArcPath.
+static_assert(SquishText::kPieceSize >= layout::header::noArcPath.size);
+
+// The keyword of each Type with the space after it, padded so that it is
+// copied as two whole words.
+struct Keyword {
+  std::array<char, 16> text{};
+  std::size_t length = 0;
+};
+
+constexpr std::array<Keyword, AreaKeywords.size()> keywordsWithSpace() {
+  std::array<Keyword, AreaKeywords.size()> out{};
+  for (std::size_t type = 0; type < AreaKeywords.size(); ++type) {
+    std::copy(AreaKeywords[type].begin(), AreaKeywords[type].end(), out[type].text.begin());
+    out[type].text[AreaKeywords[type].size()] = ' ';
+    out[type].length = AreaKeywords[type].size() + 1;
+  }
+  return out;
 }
 
-// The parent of the outbound directory: OutboundPath up to its last
-// backslash, which is cut there. A path without a backslash has no parent to
-// name, so the per-domain directories stand beside it under their own names.
-// Gives the prefix of every per-domain Outbound directory: the parent and
-// one backslash, or nothing.
-std::string cutOutbound(Header& config) {
-  const std::size_t backslash = config.outboundPath().rfind('\\');
-  if (backslash == std::string_view::npos) {
-    return {};
-  }
-  config.cutOutboundPath(backslash);
-  std::string prefix(config.outboundPath());
-  prefix += '\\';
-  return prefix;
-}
+constexpr std::array<Keyword, AreaKeywords.size()> kKeywords = keywordsWithSpace();
 
 // The address text of each AKA, formatted on its first use and then reused.
 // Formatting shortens the domain in the image at its first "." before it
 // prints, so every later call for the same entry gives the same text; the
-// area lines name the same few entries hundreds of times.
+// area lines name the same few entries hundreds of times. Each text is kept
+// in a slot wide enough to be copied whole.
 class AddressTexts {
  public:
+  // Four five-digit numbers, three separators, "@" and a domain of 34.
+  static constexpr std::size_t kSlot = 64;
+  static_assert(4 * 5 + 3 + 1 + layout::aka::domain.size <= kSlot);
+
+  struct Slot {
+    std::array<char, kSlot> text{};
+    std::size_t length = 0;
+  };
+
   AddressTexts(ConfigImage& image, AddressText& addrText, AddressMode mode)
       : image_(image), addrText_(addrText), mode_(mode) {}
 
-  std::string_view operator[](std::size_t i) {
+  const Slot& operator[](std::size_t i) {
     if (!made_[i]) {
-      texts_[i] = addrText_.format(image_.aka(i), mode_);
+      const std::string_view text = addrText_.format(image_.aka(i), mode_);
+      std::copy(text.begin(), text.end(), slots_[i].text.begin());
+      slots_[i].length = text.size();
       made_[i] = true;
     }
-    return texts_[i];
+    return slots_[i];
   }
 
  private:
@@ -74,25 +125,87 @@ class AddressTexts {
   AddressText& addrText_;
   AddressMode mode_;
   std::array<bool, layout::aka::kMaxCount> made_{};
-  std::array<std::string, layout::aka::kMaxCount> texts_;
+  std::array<Slot, layout::aka::kMaxCount> slots_;
+};
+
+std::string_view textOf(const AddressTexts::Slot& slot) {
+  return {slot.text.data(), slot.length};
+}
+
+// "%s %s %s -%c -p%s": keyword, tag, path, the storage letter, the address.
+void areaLine(Pieces& out, std::string_view keyword, std::string_view tag, std::string_view path,
+              char storageLetter, std::string_view address) {
+  const char letter[] = {' ', '-', storageLetter, ' ', '-', 'p', '\0'};
+  out.line(keyword, " ", tag, " ", path, letter, address);
+}
+
+// The same line for an area record: its fields are copied a word at a time
+// into the buffer, each as far as its text goes, the next one over the rest.
+constexpr std::size_t kAreaLineRoom =
+    16 + layout::area::tag.size + 1 + layout::area::path.size + 8 + AddressTexts::kSlot;
+
+// " -", the storage letter and " -p", padded to a word, for each Storage.
+constexpr std::array<std::array<char, 8>, StorageLetters.size()> storageFlags() {
+  std::array<std::array<char, 8>, StorageLetters.size()> out{};
+  for (std::size_t i = 0; i < StorageLetters.size(); ++i) {
+    out[i] = {' ', '-', StorageLetters[i], ' ', '-', 'p'};
+  }
+  return out;
+}
+constexpr std::array<std::array<char, 8>, StorageLetters.size()> kStorageFlags = storageFlags();
+constexpr std::size_t kStorageFlagsLength = 6;
+
+void areaLine(Pieces& out, const AreaRecord& area, const AddressTexts::Slot& address) {
+  char* at = out.room(kAreaLineRoom);
+  const Keyword& keyword = kKeywords[area.type()];
+  std::memcpy(at, keyword.text.data(), keyword.text.size());
+  at += keyword.length;
+  at += words::copyText<layout::area::tag.size>(at, area.field(layout::area::tag).data());
+  *at++ = ' ';
+  at += words::copyText<layout::area::path.size>(at, area.field(layout::area::path).data());
+  std::memcpy(at, kStorageFlags[area.storage()].data(), 8);
+  at += kStorageFlagsLength;
+  std::memcpy(at, address.text.data(), address.text.size());
+  at += address.length;
+  *at++ = '\r';
+  *at++ = '\n';
+  out.advance(at);
+}
+
+// What the per-domain Outbound directories begin with: the parent of the
+// outbound directory, OutboundPath up to its last backslash, and one
+// backslash. A path without a backslash has no parent to name, so the
+// per-domain directories stand beside it under their own names.
+std::string_view outboundParent(std::string_view outboundPath) {
+  const std::size_t backslash = outboundPath.rfind('\\');
+  return backslash == std::string_view::npos ? std::string_view()
+                                             : outboundPath.substr(0, backslash + 1);
+}
+
+// Gathers the pieces into one string.
+class StringSink final : public platform::TextSink {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {}
+  bool write(std::string_view piece) override {
+    text_.append(piece);
+    return true;
+  }
+
+ private:
+  std::string& text_;
 };
 
 }  // namespace
 
-std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressText& addrText,
-                            AddressMode mode) {
-  std::string text;
-  // Room for every line at its longest (9676 bytes before the area lines, at
-  // most 215 bytes an area line), so the text never moves while it grows.
-  text.reserve(9676 + alist.size() * 215);
-  Lines out(text);
-  Header config = image.header();
-  AddressTexts address(image, addrText, mode);
+bool SquishText::writeTo(platform::TextSink& sink) {
+  Pieces out(sink);
+  const ConstHeader config = std::as_const(image_).header();
+  AddressTexts address(image_, addrText_, mode_);
 
   for (std::size_t i = 0; i < layout::aka::kMaxCount; ++i) {
-    const AkaRecord aka = image.aka(i);
+    const AkaRecord aka = image_.aka(i);
     if (!aka.empty()) {
-      out.line("Address ", address[i]);
+      out.line("Address ", textOf(address[i]));
     }
   }
   if ((config.flags() & layout::header::kBinkPointFlag) != 0) {
@@ -106,28 +219,37 @@ std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressTe
   out.line("Origin ", config.originText());
   out.line("OutBound ", config.outboundPath());
 
-  if (mode == AddressMode::FiveD) {
-    const std::string prefix = cutOutbound(config);
+  if (mode_ == AddressMode::FiveD) {
+    const std::string_view parent = outboundParent(config.outboundPath());
     for (std::size_t i = 1; i < layout::aka::kMaxCount; ++i) {
-      const AkaRecord aka = image.aka(i);
+      const AkaRecord aka = image_.aka(i);
       if (aka.empty() || aka.domain().empty()) {
         continue;
       }
-      const std::string zone = std::to_string(aka.zone());
-      out.line("Outbound ", prefix, aka.domain(), " ", zone);
+      char zone[5];
+      const std::string_view zoneText(
+          zone, static_cast<std::size_t>(writeDecimal(zone, aka.zone()) - zone));
+      out.line("Outbound ", parent, aka.domain(), " ", zoneText);
     }
   }
 
   areaLine(out, AreaKeywords[kNetAreaType], kNetmailTag, config.netmailPath(), StorageLetters[1],
-           address[0]);
+           textOf(address[0]));
 
-  for (std::size_t i = 0; i < alist.size(); ++i) {
-    const AreaRecord area = image.area(alist[i]);
+  for (std::size_t i = 0; i < alist_.size() && out.good(); ++i) {
+    const AreaRecord area = image_.area(alist_[i]);
     if (area.exported()) {
-      areaLine(out, AreaKeywords[area.type()], area.tag(), area.path(),
-               StorageLetters[area.storage()], address[area.akaIndex()]);
+      areaLine(out, area, address[area.akaIndex()]);
     }
   }
+  return out.finish();
+}
+
+std::string buildSquishText(ConfigImage& image, const AreaList& alist, AddressText& addrText,
+                            AddressMode mode) {
+  std::string text;
+  StringSink sink(text);
+  SquishText(image, alist, addrText, mode).writeTo(sink);
   return text;
 }
 

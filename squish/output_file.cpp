@@ -12,7 +12,7 @@ constexpr std::string_view kOutputName = "SQUISH.CFG";
 
 }  // namespace
 
-void writeSquishFile(std::string_view text, std::string_view argv0, PathBuffer& pathBuffer) {
+void writeSquishFile(platform::FileText& text, std::string_view argv0, PathBuffer& pathBuffer) {
   pathBuffer.assign(kOutputName);
   if (!platform::replaceFile(pathBuffer.c_str(), text)) {
     std::string message(argv0);

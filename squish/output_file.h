@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "frame/path_buffer.h"
+#include "frame/platform.h"
 
 namespace tolvane {
 
@@ -11,6 +12,6 @@ namespace tolvane {
 // file kept on every failure it can notice). An output that cannot be
 // opened, or any failed write, flush, close or rename, ends the run with the
 // "Cannot write to" stop.
-void writeSquishFile(std::string_view text, std::string_view argv0, PathBuffer& pathBuffer);
+void writeSquishFile(platform::FileText& text, std::string_view argv0, PathBuffer& pathBuffer);
 
 }  // namespace tolvane

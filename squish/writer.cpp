@@ -7,7 +7,7 @@ namespace tolvane {
 
 void writeSquishConfig(ConfigImage& image, const AreaList& alist, AddressText& addrText,
                        AddressMode mode, std::string_view argv0, PathBuffer& pathBuffer) {
-  const std::string text = buildSquishText(image, alist, addrText, mode);
+  SquishText text(image, alist, addrText, mode);
   writeSquishFile(text, argv0, pathBuffer);
 }
 

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include "fastecho/loader.h"
 #include "sandbox.h"
+#include "squish/config_text.h"
 
 namespace {
 
@@ -267,6 +269,99 @@ TEST(TextFields, EightBitTextsPassUnchanged) {
   const std::string text = convert(image, "-4d");
   EXPECT_NE(text.find("Origin \x8e\x99\x9a \xe1 caf\xe9\r\n"), std::string::npos);
   EXPECT_NE(text.find("EchoArea \xfc\x62\x65r C:\\M\xf6G -$ -p2:240/1.0\r\n"), std::string::npos);
+}
+
+// Tags and paths are copied a word at a time, each as far as its text goes:
+// texts of every length up to their whole field, with other bytes after
+// their NUL, give exactly their text; the area lines run past the end of
+// the first piece of the text.
+TEST(TextFields, TagsAndPathsOfEveryLength) {
+  Image image = example();
+  image.areas.clear();
+  std::string wanted;
+  const auto text = [](std::size_t length, std::size_t field, char first) {
+    std::string shown;
+    for (std::size_t i = 0; i < length; ++i) {
+      shown += static_cast<char>(first + i % 26);
+    }
+    std::string stored = shown;
+    if (length < field) {
+      stored += '\0';
+      stored += std::string(field - length - 1, '#');
+    }
+    return std::pair{shown, stored};
+  };
+  for (std::size_t i = 0; i < 399; ++i) {
+    const auto [tag, storedTag] = text(i % 42, 41, 'A');
+    const auto [path, storedPath] = text(i * 7 % 57, 56, 'a');
+    const std::uint8_t storage = static_cast<std::uint8_t>(1 + i % 2);
+    image.areas.push_back({storedTag, 0, 0, storage, 0, storedPath, ""});
+    wanted += "EchoArea " + tag + " " + path + (storage == 1 ? " -f" : " -$") + " -p2:240/1.0\r\n";
+  }
+  ASSERT_GT(wanted.size(), tolvane::SquishText::kPieceSize);
+  const std::string written = convert(image, "-4d");
+  EXPECT_EQ(written.substr(written.find("\r\nEchoArea ") + 2), wanted);
+}
+
+// The text as the writer makes it in memory, from an image loaded here.
+struct Made {
+  explicit Made(const Image& built, tolvane::AddressMode mode) : mode(mode), bytes(built.bytes()) {
+    tolvane::MemorySource in(bytes);
+    tolvane::loadImage(in, "tolvane", image);
+    tolvane::orderAreas(image, alist);
+  }
+  tolvane::AddressMode mode;
+  fixture::Bytes bytes;
+  tolvane::ConfigImage image;
+  tolvane::AreaList alist;
+  tolvane::AddressText addrText;
+  tolvane::SquishText text{image, alist, addrText, mode};
+};
+
+// Keeps the pieces it is given; refuses the one numbered `refuse`.
+class Pieces final : public tolvane::platform::TextSink {
+ public:
+  explicit Pieces(std::size_t refuse = SIZE_MAX) : refuse_(refuse) {}
+  bool write(std::string_view piece) override {
+    pieces.emplace_back(piece);
+    return pieces.size() != refuse_ + 1;
+  }
+  std::vector<std::string> pieces;
+
+ private:
+  std::size_t refuse_;
+};
+
+// The file may be written more than once from the same image (a second way
+// of writing when the first could not put the file in place): each time the
+// same bytes, although the first shortened the domains in the image. The
+// pieces are never longer than a piece, and a refused piece ends the
+// making.
+TEST(Pieces, TheSameTextEachTimeAndAPieceAtATime) {
+  Image image = example();
+  image.outboundPath = "C:\\FD\\OUT\\";
+  image.akas[2] = {3, 4, 5, 6, "gamma.x.y"};
+  image.areas.assign(399, image.areas[0]);
+  for (const std::string mode : {"-4d", "-5d"}) {
+    Made made(image, mode == "-4d" ? tolvane::AddressMode::FourD : tolvane::AddressMode::FiveD);
+    Pieces first;
+    Pieces second;
+    ASSERT_TRUE(made.text.writeTo(first));
+    ASSERT_TRUE(made.text.writeTo(second));
+    EXPECT_EQ(first.pieces, second.pieces) << mode;
+    std::string whole;
+    for (const std::string& piece : first.pieces) {
+      EXPECT_LE(piece.size(), tolvane::SquishText::kPieceSize);
+      EXPECT_FALSE(piece.empty());
+      whole += piece;
+    }
+    EXPECT_GT(first.pieces.size(), 1u);
+    EXPECT_EQ(whole, convert(image, mode)) << mode;
+
+    Pieces refusing(0);
+    EXPECT_FALSE(made.text.writeTo(refusing));
+    EXPECT_EQ(refusing.pieces.size(), 1u);
+  }
 }
 
 TEST(Replace, AnExistingFileIsReplacedWhole) {
