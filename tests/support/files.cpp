@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 #ifndef TOLVANE_EMULATOR
 #error "TOLVANE_EMULATOR lists the words of the emulator the programs run under, if any"
 #endif
-#if !defined(TOLVANE_SHOW_PATH) || !defined(MKIMAGE_PATH)
-#error "TOLVANE_SHOW_PATH and MKIMAGE_PATH name the built companions"
+#if !defined(TOLVANE_SHOW_PATH) || !defined(MKIMAGE_PATH) || !defined(TOLVANE_CHECK_PATH)
+#error "TOLVANE_SHOW_PATH, MKIMAGE_PATH and TOLVANE_CHECK_PATH name the built companions"
 #endif
 
 const std::vector<std::string>& emulatorWords() {
@@ -31,6 +31,10 @@ std::string showProgram() {
 
 std::string mkimageProgram() {
   return MKIMAGE_PATH;
+}
+
+std::string checkProgram() {
+  return TOLVANE_CHECK_PATH;
 }
 
 const std::string& emulator() {

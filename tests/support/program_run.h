@@ -97,6 +97,7 @@ std::uint32_t unprivilegedUid();
 // The built companions, to name in Invocation::program.
 std::string showProgram();
 std::string mkimageProgram();
+std::string checkProgram();
 
 // Whether the tests run on Windows, for the cases whose behaviour differs.
 bool windowsHost();

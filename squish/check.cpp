@@ -1,0 +1,143 @@
+#include "squish/check.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "squish/check_rules.h"
+
+namespace tolvane::check {
+namespace {
+
+std::string counted(std::size_t n, std::string_view what) {
+  std::string text = std::to_string(n);
+  text += ' ';
+  text += what;
+  if (n != 1) {
+    text += 's';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string_view severityName(Severity severity) {
+  switch (severity) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      return "note";
+  }
+  return "note";
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      out += "<TAB>";
+    } else if (c == '\b') {
+      out += "<BS>";
+    } else if (c == '\r') {
+      out += "<CR>";
+    } else if (code < 0x20 || code == 0x7F) {
+      char spelt[8];
+      std::snprintf(spelt, sizeof spelt, "<x%02X>", code);
+      out += spelt;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string filled(std::string_view message, const std::vector<std::string>& pieces) {
+  std::string out;
+  std::size_t next = 0;
+  while (!message.empty()) {
+    const std::size_t hole = message.find("{}");
+    out += message.substr(0, hole);
+    if (hole == std::string_view::npos) {
+      break;
+    }
+    if (next < pieces.size()) {
+      out += pieces[next++];
+    }
+    message.remove_prefix(hole + 2);
+  }
+  return out;
+}
+
+CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& options) {
+  const Reading reading = readSquishConfig(bytes, options.port);
+  const RuleContext context{reading, options};
+  const std::vector<Rule>& rules = checkRules();
+
+  struct Found {
+    std::size_t rule;
+    Finding finding;
+  };
+  std::vector<Found> found;
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    const Say say([&found, &rules, r](std::size_t line, std::vector<std::string> pieces) {
+      found.push_back(
+          {r, {line, rules[r].severity, rules[r].name, filled(rules[r].message, pieces)}});
+    });
+    if (rules[r].line != nullptr) {
+      for (const Statement& statement : reading.statements) {
+        rules[r].line(statement, context, say);
+      }
+    }
+    if (rules[r].file != nullptr) {
+      rules[r].file(context, say);
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.finding.line != b.finding.line ? a.finding.line < b.finding.line : a.rule < b.rule;
+  });
+
+  CheckResult result;
+  for (Found& f : found) {
+    switch (f.finding.severity) {
+      case Severity::Error:
+        ++result.errors;
+        break;
+      case Severity::Warning:
+        ++result.warnings;
+        break;
+      case Severity::Note:
+        ++result.notes;
+        break;
+    }
+    result.findings.push_back(std::move(f.finding));
+  }
+  return result;
+}
+
+std::string reportText(const CheckResult& result, std::string_view fileName) {
+  std::string text;
+  for (const Finding& f : result.findings) {
+    text += fileName;
+    text += ':';
+    text += std::to_string(f.line);
+    text += ": ";
+    text += severityName(f.severity);
+    text += ": ";
+    text += f.message;
+    text += '\n';
+  }
+  text += fileName;
+  text += ": ";
+  text += counted(result.errors, "error");
+  text += ", ";
+  text += counted(result.warnings, "warning");
+  text += ", ";
+  text += counted(result.notes, "note");
+  text += '\n';
+  return text;
+}
+
+}  // namespace tolvane::check

@@ -1,0 +1,80 @@
+// Walks tolvane-check's rule table: each row's example gives exactly the
+// finding the row names, and its quiet example gives none of that rule.
+
+#include "squish/check_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "squish/check.h"
+
+namespace tolvane::check {
+
+void PrintTo(const Rule& rule, std::ostream* os) {
+  *os << rule.name;
+}
+
+}  // namespace tolvane::check
+
+namespace {
+
+using tolvane::check::CheckOptions;
+using tolvane::check::Finding;
+using tolvane::check::Rule;
+
+CheckOptions optionsFor(const Rule& rule) {
+  CheckOptions options;
+  options.port = rule.example.port;
+  const auto files = rule.example.beside;
+  options.beside = [files](std::string_view name, bool anyCase) -> std::optional<std::string> {
+    for (const auto& [fileName, bytes] : files) {
+      if (anyCase ? tolvane::check::sameLetters(fileName, name) : fileName == name) {
+        return bytes;
+      }
+    }
+    return std::nullopt;
+  };
+  return options;
+}
+
+std::vector<std::string> findingsOf(const Rule& rule, const std::string& text) {
+  std::vector<std::string> out;
+  for (const Finding& f : checkSquishConfig(text, optionsFor(rule)).findings) {
+    if (f.rule == rule.name) {
+      EXPECT_EQ(f.severity, rule.severity);
+      out.push_back(std::to_string(f.line) + ": " + f.message);
+    }
+  }
+  return out;
+}
+
+class Rules : public testing::TestWithParam<Rule> {};
+
+TEST_P(Rules, ExampleGivesItsFinding) {
+  const Rule& rule = GetParam();
+  EXPECT_EQ(findingsOf(rule, rule.example.text), std::vector<std::string>{rule.example.finding});
+}
+
+TEST_P(Rules, QuietExampleGivesNone) {
+  const Rule& rule = GetParam();
+  EXPECT_EQ(findingsOf(rule, rule.example.quiet), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, Rules, testing::ValuesIn(tolvane::check::checkRules()),
+                         [](const testing::TestParamInfo<Rule>& info) {
+                           std::string name;
+                           for (const char c : info.param.name) {
+                             name += c == '-' ? '_' : c;
+                           }
+                           return name;
+                         });
+
+TEST(Rules, NamesAreDistinct) {
+  std::set<std::string_view> names;
+  for (const Rule& rule : tolvane::check::checkRules()) {
+    EXPECT_TRUE(names.insert(rule.name).second) << rule.name;
+  }
+}
+
+}  // namespace

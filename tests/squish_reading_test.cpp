@@ -1,0 +1,158 @@
+// How tolvane-check takes SQUISH.CFG apart, as Squish does: line ends by
+// port, the 4096-byte chunks, the NUL and ";" cuts, the word separators, the
+// address words and the Outbound lines chosen for each zone.
+
+#include "squish/squish_reading.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tolvane::check::Port;
+using tolvane::check::readSquishConfig;
+
+struct WordsCase {
+  const char* name;
+  std::string text;
+  Port port;
+  // Each statement: its line and its words.
+  std::vector<std::pair<std::size_t, std::vector<std::string>>> statements;
+};
+
+void PrintTo(const WordsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Words : public testing::TestWithParam<WordsCase> {};
+
+TEST_P(Words, AsSquishReadsThem) {
+  const WordsCase& c = GetParam();
+  const tolvane::check::Reading reading = readSquishConfig(c.text, c.port);
+  std::vector<std::pair<std::size_t, std::vector<std::string>>> got;
+  for (const auto& s : reading.statements) {
+    std::vector<std::string> words;
+    for (const auto& w : s.words) {
+      words.emplace_back(w.text);
+    }
+    got.emplace_back(s.line, words);
+  }
+  EXPECT_EQ(got, c.statements);
+}
+
+std::string nul(std::string before, std::string after) {
+  return before + '\0' + after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SquishReading, Words,
+    testing::Values(
+        WordsCase{
+            "CrLfIsALineEndOnDos", "Address 2:1/1.0\r\n", Port::Dos, {{1, {"Address", "2:1/1.0"}}}},
+        WordsCase{
+            "UnixKeepsTheCr", "Address 2:1/1.0\r\n", Port::Unix, {{1, {"Address", "2:1/1.0\r"}}}},
+        WordsCase{"UnixCrGoesWithTheComment",
+                  "Compress c.cfg ;x\r\n",
+                  Port::Unix,
+                  {{1, {"Compress", "c.cfg"}}}},
+        WordsCase{"LoneCrIsNoSeparator", "A B\rC\n", Port::Dos, {{1, {"A", "B\rC"}}}},
+        WordsCase{
+            "SpaceTabBackspace", "A\tB\bC D\vE\fF\n", Port::Dos, {{1, {"A", "B", "C", "D\vE\fF"}}}},
+        WordsCase{"RunsPartOneWord", "  A \t B  \n", Port::Dos, {{1, {"A", "B"}}}},
+        WordsCase{"SemicolonCuts", "A B;C D\n; comment\n", Port::Dos, {{1, {"A", "B"}}, {2, {}}}},
+        WordsCase{"NulEndsTheText", nul("A B", "C;D E\n"), Port::Dos, {{1, {"A", "B"}}}},
+        WordsCase{"LastLineWithoutLf", "A\nB", Port::Dos, {{1, {"A"}}, {2, {"B"}}}},
+        WordsCase{"EmptyFile", "", Port::Dos, {}},
+        WordsCase{"LineOf4095Fits",
+                  std::string(4095, 'x') + "\n",
+                  Port::Dos,
+                  {{1, {std::string(4095, 'x')}}}},
+        WordsCase{"LineOf4096IsCut",
+                  "A " + std::string(4094, 'x') + "\n",
+                  Port::Dos,
+                  {{1, {"A", std::string(4094, 'x')}}, {1, {}}}},
+        WordsCase{"RestIsAStatement",
+                  std::string(4096, ' ') + "BinkPoint\n",
+                  Port::Dos,
+                  {{1, {}}, {1, {"BinkPoint"}}}},
+        WordsCase{"DosDropsTheCrBeforeCounting",
+                  std::string(4095, 'x') + "\r\n",
+                  Port::Dos,
+                  {{1, {std::string(4095, 'x')}}}},
+        WordsCase{"UnixCountsTheCr",
+                  std::string(4095, 'x') + "\r\n",
+                  Port::Unix,
+                  {{1, {std::string(4095, 'x') + "\r"}}, {1, {}}}},
+        WordsCase{"NoLfLeavesRoomFor4096",
+                  std::string(4096, 'x'),
+                  Port::Dos,
+                  {{1, {std::string(4096, 'x')}}}}),
+    [](const testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
+
+TEST(SquishReading, KeywordsMatchWithoutRegardToCase) {
+  const auto reading = readSquishConfig("oUTbOUND x\neCHOaREA T P\nOrigins x\n", Port::Dos);
+  EXPECT_TRUE(reading.statements[0].is("OutBound"));
+  EXPECT_TRUE(reading.statements[1].isArea());
+  EXPECT_FALSE(reading.statements[2].is("Origin"));
+  EXPECT_TRUE(tolvane::check::isSquishKeyword("zonegate"));
+  EXPECT_FALSE(tolvane::check::isSquishKeyword("Archiver"));
+}
+
+struct AddressCase {
+  std::string word;
+  std::optional<unsigned> zone;
+  bool full;
+  bool link;
+};
+
+TEST(SquishReading, AddressWords) {
+  const std::vector<AddressCase> cases = {
+      {"2:201/329.0@fidonet", 2, true, true},
+      {"0:0/0.0@", 0, true, true},
+      {"65535:1/1", 65535, true, true},
+      {"201/330", std::nullopt, false, true},
+      {"330", std::nullopt, false, true},
+      {".7", std::nullopt, false, true},
+      {"2:", 2, false, false},
+      {"2:201/", 2, false, false},
+      {"2:201/3.", 2, false, false},
+      {"net", std::nullopt, false, false},
+      {"C:\\MSG", std::nullopt, false, false},
+  };
+  for (const AddressCase& c : cases) {
+    const tolvane::check::AddressWord a = tolvane::check::readAddress(c.word);
+    EXPECT_EQ(a.zone, c.zone) << c.word;
+    EXPECT_EQ(a.full, c.full) << c.word;
+    EXPECT_EQ(a.link, c.link) << c.word;
+  }
+}
+
+TEST(SquishReading, ZoneNumbersAsSquishReadsThem) {
+  const std::vector<std::pair<std::string, unsigned>> cases = {
+      {"21", 21}, {"21x", 21}, {"net", 0}, {"", 0}, {"-1", 65535}, {"70000", 4464}, {"+7", 7},
+  };
+  for (const auto& [word, zone] : cases) {
+    EXPECT_EQ(tolvane::check::zoneNumber(word), zone) << word;
+  }
+}
+
+// For each zone Squish takes the last later Outbound line whose zone is that
+// zone or 0; the first OutBound is the main one whatever it holds.
+TEST(SquishReading, OutboundForEachZone) {
+  const auto reading = readSquishConfig(
+      "OutBound M 2\nOutbound A 21\nOutbound Z 0\nOutbound N\nOutbound B 21\nOutbound X 4096\n",
+      Port::Dos);
+  ASSERT_EQ(reading.outbounds.size(), 6u);
+  const auto& o = reading.outbounds;
+  EXPECT_TRUE(o[0].main);
+  EXPECT_EQ(o[0].zone, 0u);
+  EXPECT_EQ(reading.outboundFor(21), &o[4]);
+  EXPECT_EQ(reading.outboundFor(2), &o[3]);  // no zone given: zone 0, after Z
+  EXPECT_EQ(o[1].takenBy, &o[4]);
+  EXPECT_EQ(o[2].takenBy, &o[3]);
+  EXPECT_EQ(o[3].takenBy, nullptr);
+  EXPECT_EQ(o[4].takenBy, nullptr);
+  EXPECT_EQ(o[5].takenBy, nullptr);  // a zone Squish never uses takes no part
+  EXPECT_EQ(reading.outboundFor(4096), &o[3]);
+}
+
+}  // namespace
