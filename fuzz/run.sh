@@ -3,6 +3,7 @@
 # FUZZ_SECONDS seconds (60 by default) from freshly made seeds:
 #   conversion_fuzzer   the whole conversion, checked against a second reading
 #   round_trip_fuzzer   tolvane-show's description read back and laid out again
+#   check_fuzzer        tolvane-check on any bytes as SQUISH.CFG, its report held together
 # FUZZ_SEED fixes libFuzzer's random seed. Inputs that break a target are
 # kept in build-fuzz/crashes/; rerun one with
 #   build-fuzz/fuzz/<target> build-fuzz/crashes/<target>-crash-...
@@ -14,18 +15,21 @@ tools/ensure-packages.sh cmake:cmake make:make clang:clang++ \
 
 seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets=(conversion_fuzzer round_trip_fuzzer)
+targets=(conversion_fuzzer round_trip_fuzzer check_fuzzer)
 
 echo "== fuzz: libFuzzer build (build-fuzz) =="
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DTOLVANE_FUZZ=ON
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]}" make_corpus
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}" make_corpus make_check_seeds
 
-rm -rf build-fuzz/seeds build-fuzz/corpus
+rm -rf build-fuzz/seeds build-fuzz/check-seeds build-fuzz/corpus
 mkdir -p build-fuzz/crashes
 build-fuzz/fuzz/make_corpus build-fuzz/seeds
 # The round trip also reads its input as a description.
 cp examples/FASTECHO.txt build-fuzz/seeds/description-example
 cat fuzz/fastecho.dict fuzz/description.dict >build-fuzz/round_trip.dict
+# tolvane-check starts from its rules' examples and the example's outputs.
+build-fuzz/fuzz/make_check_seeds build-fuzz/check-seeds
+cp examples/SQUISH-*.CFG build-fuzz/check-seeds/
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -35,9 +39,14 @@ for target in "${targets[@]}"; do
   # so that a short campaign still tries many.
   dict=fuzz/fastecho.dict
   max_len=140000
+  seeds=build-fuzz/seeds
   if [ "$target" = round_trip_fuzzer ]; then
     dict=build-fuzz/round_trip.dict
     max_len=24000
+  elif [ "$target" = check_fuzzer ]; then
+    dict=fuzz/squish.dict
+    max_len=20000
+    seeds=build-fuzz/check-seeds
   fi
   options=(
     -max_total_time="$seconds"
@@ -52,5 +61,5 @@ for target in "${targets[@]}"; do
   fi
   mkdir -p "build-fuzz/corpus/$target"
   echo "== fuzz: ${seconds}s of $target =="
-  "build-fuzz/fuzz/$target" "${options[@]}" "build-fuzz/corpus/$target" build-fuzz/seeds
+  "build-fuzz/fuzz/$target" "${options[@]}" "build-fuzz/corpus/$target" "$seeds"
 done

@@ -321,6 +321,13 @@ bool plainName(std::string_view name) {
   return name.find_first_of("/\\:") == npos;
 }
 
+// An Include brings in statements this reading does not see, so nothing can
+// be said to be missing from the file.
+bool includesMore(const Reading& reading) {
+  return std::any_of(reading.statements.begin(), reading.statements.end(),
+                     [](const Statement& s) { return s.is("Include"); });
+}
+
 std::string repeated(std::string_view piece, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) {
@@ -898,11 +905,29 @@ const std::vector<Rule>& checkRules() {
        {Port::Dos, "EchoArea TEST C:\\A\nAddress 2:201/329.0\n",
         "1: area before any Address: Squish stops", "Address 2:201/329.0\nEchoArea TEST C:\\A\n"}},
 
+      {"include-not-read",
+       Severity::Note,
+       "Squish also reads {}, which tolvane-check does not: what it holds is not checked, nor "
+       "what may be missing",
+       [](const Statement& s, const RuleContext&, const Say& say) {
+         if (s.is("Include") && s.words.size() > 1) {
+           say(s.line, {quoted(s.word(1))});
+         }
+       },
+       nullptr,
+       {Port::Dos, "Address 2:201/329.0\nInclude areas.cfg\n",
+        "2: Squish also reads \"areas.cfg\", which tolvane-check does not: what it holds is not "
+        "checked, nor what may be missing",
+        "Address 2:201/329.0\n; Include areas.cfg\n"}},
+
       {"no-badarea",
        Severity::Error,
        "no BadArea: Squish stops",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
+         if (includesMore(ctx.reading)) {
+           return;
+         }
          const auto& areas = ctx.reading.areas;
          if (std::none_of(areas.begin(), areas.end(),
                           [](const AreaReading& a) { return a.statement->is("BadArea"); })) {
@@ -910,13 +935,16 @@ const std::vector<Rule>& checkRules() {
          }
        },
        {Port::Dos, "Address 2:201/329.0\nDupeArea DUPES C:\\D\n", "2: no BadArea: Squish stops",
-        "badarea BAD C:\\B\n"}},
+        "Address 2:201/329.0\nInclude areas.cfg\n"}},
 
       {"no-dupearea",
        Severity::Warning,
        "no DupeArea: Squish drops duplicate messages without a trace",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
+         if (includesMore(ctx.reading)) {
+           return;
+         }
          const auto& areas = ctx.reading.areas;
          if (std::none_of(areas.begin(), areas.end(),
                           [](const AreaReading& a) { return a.statement->is("DupeArea"); })) {
@@ -997,6 +1025,9 @@ const std::vector<Rule>& checkRules() {
        "no Routing statement: Squish stops packing mail without one",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
+         if (includesMore(ctx.reading)) {
+           return;
+         }
          const auto& all = ctx.reading.statements;
          if (std::none_of(all.begin(), all.end(),
                           [](const Statement& s) { return s.is("Routing"); })) {
