@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "expect.h"
 #include "squish/check.h"
 #include "squish/check_rules.h"
 
@@ -29,18 +29,6 @@ using tolvane::check::CheckResult;
 using tolvane::check::Finding;
 using tolvane::check::Port;
 using tolvane::check::Severity;
-
-[[noreturn]] void broken(const char* what, int line) {
-  std::fprintf(stderr, "check_fuzzer: %s (line %d)\n", what, line);
-  std::abort();
-}
-
-#define EXPECT(condition)           \
-  do {                              \
-    if (!(condition)) {             \
-      broken(#condition, __LINE__); \
-    }                               \
-  } while (false)
 
 CheckOptions options(Port port) {
   CheckOptions o;

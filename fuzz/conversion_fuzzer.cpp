@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expect.h"
 #include "fastecho/loader.h"
 #include "fastecho/source.h"
 #include "frame/stop.h"
@@ -32,18 +33,6 @@ using tolvane::AddressMode;
 using tolvane::Stop;
 
 constexpr std::string_view kArgv0 = "tolvane";
-
-[[noreturn]] void broken(const char* what, int line) {
-  std::fprintf(stderr, "conversion_fuzzer: broken at line %d: %s\n", line, what);
-  __builtin_trap();
-}
-
-#define EXPECT(condition)           \
-  do {                              \
-    if (!(condition)) {             \
-      broken(#condition, __LINE__); \
-    }                               \
-  } while (false)
 
 // ---- FASTECHO.CFG as plain bytes -------------------------------------------
 
@@ -469,7 +458,7 @@ void checkText(const Run& run, const std::vector<Line>& lines, std::size_t areaC
   const std::string wanted = joined(lines);
   if (run.text != wanted) {
     reportDifference(run.text, wanted);
-    broken("run.text == wanted", __LINE__);
+    broken("run.text == wanted", __FILE__, __LINE__);
   }
 }
 

@@ -321,11 +321,18 @@ bool plainName(std::string_view name) {
   return name.find_first_of("/\\:") == npos;
 }
 
-// An Include brings in statements this reading does not see, so nothing can
-// be said to be missing from the file.
-bool includesMore(const Reading& reading) {
+bool hasStatement(const Reading& reading, std::string_view keyword) {
   return std::any_of(reading.statements.begin(), reading.statements.end(),
-                     [](const Statement& s) { return s.is("Include"); });
+                     [keyword](const Statement& s) { return s.is(keyword); });
+}
+
+// Says so at the last line when the file has no `keyword` statement. An
+// Include brings in statements this reading does not see: then nothing can
+// be said to be missing.
+void sayIfMissing(const RuleContext& ctx, const Say& say, std::string_view keyword) {
+  if (!hasStatement(ctx.reading, keyword) && !hasStatement(ctx.reading, "Include")) {
+    say(ctx.reading.lastLine(), {});
+  }
 }
 
 std::string repeated(std::string_view piece, std::size_t times) {
@@ -924,16 +931,7 @@ const std::vector<Rule>& checkRules() {
        Severity::Error,
        "no BadArea: Squish stops",
        nullptr,
-       [](const RuleContext& ctx, const Say& say) {
-         if (includesMore(ctx.reading)) {
-           return;
-         }
-         const auto& areas = ctx.reading.areas;
-         if (std::none_of(areas.begin(), areas.end(),
-                          [](const AreaReading& a) { return a.statement->is("BadArea"); })) {
-           say(ctx.reading.lastLine(), {});
-         }
-       },
+       [](const RuleContext& ctx, const Say& say) { sayIfMissing(ctx, say, "BadArea"); },
        {Port::Dos, "Address 2:201/329.0\nDupeArea DUPES C:\\D\n", "2: no BadArea: Squish stops",
         "Address 2:201/329.0\nInclude areas.cfg\n"}},
 
@@ -941,16 +939,7 @@ const std::vector<Rule>& checkRules() {
        Severity::Warning,
        "no DupeArea: Squish drops duplicate messages without a trace",
        nullptr,
-       [](const RuleContext& ctx, const Say& say) {
-         if (includesMore(ctx.reading)) {
-           return;
-         }
-         const auto& areas = ctx.reading.areas;
-         if (std::none_of(areas.begin(), areas.end(),
-                          [](const AreaReading& a) { return a.statement->is("DupeArea"); })) {
-           say(ctx.reading.lastLine(), {});
-         }
-       },
+       [](const RuleContext& ctx, const Say& say) { sayIfMissing(ctx, say, "DupeArea"); },
        {Port::Dos, "Address 2:201/329.0\nBadArea BAD C:\\B\n",
         "2: no DupeArea: Squish drops duplicate messages without a trace",
         "DUPEAREA DUPES C:\\D\n"}},
@@ -1024,16 +1013,7 @@ const std::vector<Rule>& checkRules() {
        Severity::Note,
        "no Routing statement: Squish stops packing mail without one",
        nullptr,
-       [](const RuleContext& ctx, const Say& say) {
-         if (includesMore(ctx.reading)) {
-           return;
-         }
-         const auto& all = ctx.reading.statements;
-         if (std::none_of(all.begin(), all.end(),
-                          [](const Statement& s) { return s.is("Routing"); })) {
-           say(ctx.reading.lastLine(), {});
-         }
-       },
+       [](const RuleContext& ctx, const Say& say) { sayIfMissing(ctx, say, "Routing"); },
        {Port::Dos, "Address 2:201/329.0\nBadArea B C:\\B\n",
         "2: no Routing statement: Squish stops packing mail without one", "Routing route.cfg\n"}},
   };
