@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,8 +54,14 @@ int usageError(std::string_view what, std::string_view word) {
   return 2;
 }
 
-// The whole file, or the reason it cannot be read.
+// The whole file, or the reason it cannot be read. A directory is told
+// apart on every host: some open it and fail to read, others refuse it.
 std::optional<std::string> readWhole(const std::string& name, std::string& why) {
+  std::error_code ignored;
+  if (fs::is_directory(name, ignored)) {
+    why = std::strerror(EISDIR);
+    return std::nullopt;
+  }
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
     why = std::strerror(errno);
@@ -92,24 +99,31 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A file in `dir` named `name`; with `anyCase` also one whose name differs
-// only in the case of its letters, as DOS finds it.
+// A file in `dir` named `name`, exactly as Unix finds it, or with `anyCase`
+// also one whose name differs only in the case of its letters, as DOS finds
+// it. The names are compared here, so the host's own rules do not count.
 std::optional<std::string> fileBeside(const fs::path& dir, std::string_view name, bool anyCase) {
-  std::string why;
-  const fs::path exact = dir / std::string(name);
-  std::error_code ignored;
-  if (fs::is_regular_file(exact, ignored)) {
-    return readWhole(exact.string(), why);
-  }
-  if (!anyCase) {
-    return std::nullopt;
-  }
-  for (fs::directory_iterator it(dir, ignored), end; !ignored && it != end; it.increment(ignored)) {
-    if (sameName(it->path().filename().string(), name) && it->is_regular_file(ignored)) {
-      return readWhole(it->path().string(), why);
+  std::optional<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    try {
+      const std::string entry = it->path().filename().string();
+      if (entry == name) {
+        found = it->path();
+        break;
+      }
+      if (anyCase && !found && sameName(entry, name)) {
+        found = it->path();
+      }
+    } catch (const std::exception&) {
+      // A name this host cannot spell in bytes is no name Squish could give.
     }
   }
-  return std::nullopt;
+  std::string why;
+  if (!found || !fs::is_regular_file(*found, error)) {
+    return std::nullopt;
+  }
+  return readWhole(found->string(), why);
 }
 
 int runCheck(int argc, char** argv) {
