@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 using tolvane::check::Port;
 
 constexpr std::string_view kName = "tolvane-check";
+// Twenty times tolvane's largest output, and more than a Squish configuration
+// holds that keeps its areas in SQUISH.CFG; it keeps a device or a pipe that
+// never ends, and a file of nothing but findings, from taking all memory.
+constexpr std::size_t kMostBytes = 2u << 20;
 constexpr std::string_view kUsage = "Usage: tolvane-check [--unix] [FILE]\n";
 
 constexpr std::string_view kHelp =
@@ -70,7 +74,7 @@ std::optional<std::string> readWhole(const std::string& name, std::string& why) 
   std::string bytes;
   char buffer[65536];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= kMostBytes) {
     bytes.append(buffer, got);
   }
   const bool failed = std::ferror(file) != 0;
@@ -78,6 +82,10 @@ std::optional<std::string> readWhole(const std::string& name, std::string& why) 
   std::fclose(file);
   if (failed) {
     why = std::strerror(error);
+    return std::nullopt;
+  }
+  if (bytes.size() > kMostBytes) {
+    why = "more than the 2 MiB that tolvane-check reads";
     return std::nullopt;
   }
   return bytes;
@@ -170,7 +178,10 @@ int runCheck(int argc, char** argv) {
   };
 
   const tolvane::check::CheckResult result = tolvane::check::checkSquishConfig(*bytes, check);
-  write(stdout, tolvane::check::reportText(result, check.fileName));
+  for (const tolvane::check::Finding& finding : result.findings) {
+    write(stdout, tolvane::check::findingLine(finding, check.fileName));
+  }
+  write(stdout, tolvane::check::summaryLine(result, check.fileName));
   return result.status();
 }
 
@@ -178,5 +189,12 @@ int runCheck(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   tolvane::platform::setUpProcess();
-  return runCheck(argc, argv);
+  try {
+    return runCheck(argc, argv);
+  } catch (const std::exception& e) {
+    // Memory running out on a file of nothing but findings, say: a message
+    // and a status, not an abort.
+    write(stderr, std::string(kName) + ": " + e.what() + "\n");
+    return 2;
+  }
 }

@@ -76,32 +76,26 @@ CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& option
   const RuleContext context{reading, options};
   const std::vector<Rule>& rules = checkRules();
 
-  struct Found {
-    std::size_t rule;
-    Finding finding;
-  };
-  std::vector<Found> found;
-  for (std::size_t r = 0; r < rules.size(); ++r) {
-    const Say say([&found, &rules, r](std::size_t line, std::vector<std::string> pieces) {
-      found.push_back(
-          {r, {line, rules[r].severity, rules[r].name, filled(rules[r].message, pieces)}});
+  // Each rule reports in the order of the lines; one stable sort by line
+  // then leaves the findings of one line in the order of the rules.
+  CheckResult result;
+  for (const Rule& rule : rules) {
+    const Say say([&result, &rule](std::size_t line, std::vector<std::string> pieces) {
+      result.findings.push_back({line, rule.severity, rule.name, filled(rule.message, pieces)});
     });
-    if (rules[r].line != nullptr) {
+    if (rule.line != nullptr) {
       for (const Statement& statement : reading.statements) {
-        rules[r].line(statement, context, say);
+        rule.line(statement, context, say);
       }
     }
-    if (rules[r].file != nullptr) {
-      rules[r].file(context, say);
+    if (rule.file != nullptr) {
+      rule.file(context, say);
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.finding.line != b.finding.line ? a.finding.line < b.finding.line : a.rule < b.rule;
-  });
-
-  CheckResult result;
-  for (Found& f : found) {
-    switch (f.finding.severity) {
+  std::stable_sort(result.findings.begin(), result.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  for (const Finding& f : result.findings) {
+    switch (f.severity) {
       case Severity::Error:
         ++result.errors;
         break;
@@ -112,24 +106,24 @@ CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& option
         ++result.notes;
         break;
     }
-    result.findings.push_back(std::move(f.finding));
   }
   return result;
 }
 
-std::string reportText(const CheckResult& result, std::string_view fileName) {
-  std::string text;
-  for (const Finding& f : result.findings) {
-    text += fileName;
-    text += ':';
-    text += std::to_string(f.line);
-    text += ": ";
-    text += severityName(f.severity);
-    text += ": ";
-    text += f.message;
-    text += '\n';
-  }
-  text += fileName;
+std::string findingLine(const Finding& finding, std::string_view fileName) {
+  std::string text(fileName);
+  text += ':';
+  text += std::to_string(finding.line);
+  text += ": ";
+  text += severityName(finding.severity);
+  text += ": ";
+  text += finding.message;
+  text += '\n';
+  return text;
+}
+
+std::string summaryLine(const CheckResult& result, std::string_view fileName) {
+  std::string text(fileName);
   text += ": ";
   text += counted(result.errors, "error");
   text += ", ";
@@ -138,6 +132,14 @@ std::string reportText(const CheckResult& result, std::string_view fileName) {
   text += counted(result.notes, "note");
   text += '\n';
   return text;
+}
+
+std::string reportText(const CheckResult& result, std::string_view fileName) {
+  std::string text;
+  for (const Finding& f : result.findings) {
+    text += findingLine(f, fileName);
+  }
+  return text + summaryLine(result, fileName);
 }
 
 }  // namespace tolvane::check

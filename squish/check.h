@@ -53,8 +53,11 @@ struct CheckResult {
 
 CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& options);
 
-// One line for each finding, then the summary: "FILE: 1 error, 2 warnings,
-// 0 notes".
+// "FILE:LINE: severity: message" and a newline.
+std::string findingLine(const Finding& finding, std::string_view fileName);
+// "FILE: 1 error, 2 warnings, 0 notes" and a newline.
+std::string summaryLine(const CheckResult& result, std::string_view fileName);
+// One line for each finding, then the summary.
 std::string reportText(const CheckResult& result, std::string_view fileName);
 
 // A text from the file as the messages show it: in double quotes, with tab,

@@ -436,6 +436,17 @@ TEST(CheckProgram, FileElsewhereAndCompressBesideIt) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+TEST(CheckProgram, FileOver2MiBIsRefused) {
+  support::TempDir dir;
+  support::writeFile(dir / "SQUISH.CFG", std::string((2u << 20) + 1, ';'));
+  const Outcome outcome = check(dir.path(), {});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "tolvane-check: cannot read SQUISH.CFG: more than the 2 MiB that tolvane-check "
+            "reads\n");
+  EXPECT_EQ(outcome.status, 2);
+}
+
 struct CommandCase {
   const char* name;
   std::vector<std::string> args;
