@@ -149,7 +149,7 @@ int runCheck(int argc, char** argv) {
       write(stdout, kHelp);
       return 0;
     } else if (options && word == "--version") {
-      write(stdout, std::string(kName) + " " + std::string(tolvane::kVersion) + "\n");
+      write(stdout, std::string(kName) + " (tolvane) " + std::string(tolvane::kVersion) + "\n");
       return 0;
     } else if (options && word.size() > 1 && word[0] == '-') {
       return usageError("unknown option ", word);

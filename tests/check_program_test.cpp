@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Help", {"--help"}, kUsage + "Reads a Squish configuration", "", 0, true},
         CommandCase{"Version",
                     {"--version"},
-                    "tolvane-check " + std::string(tolvane::kVersion) + "\n",
+                    "tolvane-check (tolvane) " + std::string(tolvane::kVersion) + "\n",
                     "",
                     0},
         CommandCase{"FileAfterDoubleDash",
