@@ -37,7 +37,7 @@ test-plain:
 	@echo "== tests: plain build (build-test) =="
 	cmake -S . -B build-test -DBUILD_TESTING=ON
 	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(JOBS)
+	cd build-test && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitized:
 	@tools/ensure-packages.sh $(TEST_PACKAGES)
@@ -45,7 +45,7 @@ test-sanitized:
 	cmake -S . -B build-asan -DBUILD_TESTING=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # tolvane.exe and the other programs for 64-bit Windows, in build-windows.
 windows:
