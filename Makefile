@@ -12,7 +12,7 @@ S390X_TEST_PACKAGES = $(TEST_PACKAGES) $(GTEST_SOURCES) g++-s390x-linux-gnu:s390
   qemu-user:qemu-s390x
 
 .PHONY: all build run test test-plain test-sanitized windows test-windows test-s390x fuzz bench \
-  format clean
+  deb format clean
 
 all: build
 
@@ -82,9 +82,13 @@ fuzz:
 bench:
 	@bench/run.sh
 
+# The Debian package, built and checked in build-deb/.
+deb:
+	@tools/deb.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-test build-asan build-fuzz build-bench scratch build-windows \
+	rm -rf build build-test build-asan build-fuzz build-bench build-deb scratch build-windows \
 	  build-windows-test build-s390x-test
