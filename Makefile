@@ -61,7 +61,7 @@ test-windows:
 	cmake -S . -B build-windows-test -DCMAKE_TOOLCHAIN_FILE=tools/toolchain-windows.cmake \
 	  -DBUILD_TESTING=ON
 	tools/with-wine.sh sh -c 'cmake --build build-windows-test -j $(JOBS) && \
-	  cd build-windows-test && ctest --output-on-failure -j $(JOBS)'
+	  cd build-windows-test && ctest --output-on-failure --no-tests=error -j $(JOBS)'
 
 # Every test, cross-built for s390x (big-endian) and run under qemu-user.
 test-s390x:
@@ -74,7 +74,7 @@ test-s390x:
 	cmake -S . -B build-s390x-test -DCMAKE_TOOLCHAIN_FILE=tools/toolchain-s390x.cmake \
 	  -DBUILD_TESTING=ON
 	cmake --build build-s390x-test -j $(JOBS)
-	cd build-s390x-test && ctest --output-on-failure -j $(JOBS)
+	cd build-s390x-test && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 fuzz:
 	@fuzz/run.sh
