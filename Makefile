@@ -21,14 +21,11 @@ build:
 	cmake -S . -B build -DBUILD_TESTING=OFF
 	cmake --build build -j $(JOBS)
 
-# Converts examples/FASTECHO.CFG in a scratch folder, in five-part and then
-# four-part mode, and shows each SQUISH.CFG.
-run: build
-	@rm -rf scratch && mkdir -p scratch
-	@cd scratch && FE=../examples ../build/tolvane -5d && \
-	  echo "== tolvane -5d: SQUISH.CFG ==" && cat SQUISH.CFG && \
-	  FE=../examples ../build/tolvane -4d && \
-	  echo "== tolvane -4d: SQUISH.CFG ==" && cat SQUISH.CFG
+# Walks the bundled example through a migration in scratch/: tolvane-show,
+# tolvane in both modes, tolvane-check (tools/run-example.sh).
+run:
+	@tools/ensure-packages.sh $(BUILD_PACKAGES)
+	@JOBS=$(JOBS) tools/run-example.sh
 
 test: test-plain test-sanitized
 
