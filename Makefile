@@ -12,7 +12,7 @@ S390X_TEST_PACKAGES = $(TEST_PACKAGES) $(GTEST_SOURCES) g++-s390x-linux-gnu:s390
   qemu-user:qemu-s390x
 
 .PHONY: all build run test test-plain test-sanitized windows test-windows test-s390x fuzz bench \
-  deb format clean
+  deb dist format clean
 
 all: build
 
@@ -83,9 +83,13 @@ bench:
 deb:
 	@tools/deb.sh
 
+# The release archives for Linux and Windows, with SHA256SUMS, in build-dist/.
+dist:
+	@tools/dist.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-test build-asan build-fuzz build-bench build-deb scratch build-windows \
+	rm -rf build build-test build-asan build-fuzz build-bench build-deb build-dist scratch build-windows \
 	  build-windows-test build-s390x-test

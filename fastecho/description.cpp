@@ -276,7 +276,11 @@ std::uint64_t number(std::string_view word, std::uint64_t limit, int line) {
       std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
       value > limit) {
-    fail(line, "'" + std::string(word) + "' is not a number from 0 to " + std::to_string(limit));
+    std::string message(1, '\'');
+    message += word;
+    message += "' is not a number from 0 to ";
+    message += std::to_string(limit);
+    fail(line, message);
   }
   return value;
 }
