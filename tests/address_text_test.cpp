@@ -2,29 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
-struct AddressCase {
-  const char* name;
+struct AddressCase : support::Row {
   fixture::Aka aka;
   std::string fourD;
   std::string fiveD;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class Address : public testing::TestWithParam<AddressCase> {};
 
-// Entry 0 gives the first Address line and the netmail line; entry 1 gives
-// an Address line and the only area line, whose text comes after the domain
-// was shortened by the Address line.
+// In the base system, entry 0 gives the first Address line and the netmail
+// line; entry 1 gives an Address line and the only area line, whose text
+// comes after the domain was shortened by the Address line.
 TEST_P(Address, TextInBothModes) {
   const AddressCase& c = GetParam();
-  fixture::Image image;
+  fixture::Image image = support::baseImage();
   image.akas[0] = c.aka;
   image.akas[1] = c.aka;
   image.areas = {{"A", 0, 0, 1, 1, "P", ""}};
@@ -68,6 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, 8, 9, 10, std::string(33, 'w') + "."},
                     "7:8/9.10",
                     "7:8/9.10@" + std::string(33, 'w')}),
-    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "messages.h"
 #include "sandbox.h"
 
 namespace {
@@ -21,17 +22,16 @@ std::array<fixture::Aka, 16> sixteenAkas() {
   return akas;
 }
 
-// The type-7 block holds the first `body` bytes of a sixteen-record table
-// (a 17th record for bodies past 672), followed by a block of another type,
-// so that even an empty table's head ends before the end of the extension
-// data.
+// The base system whose type-7 block holds the first `body` bytes of a
+// sixteen-record table (a 17th record for bodies past 672), followed by a
+// block of another type, so that even an empty table's head ends before the
+// end of the extension data; an outbound directory for the per-domain lines.
 Image withAkaBody(std::size_t body, std::uint8_t akaIndex) {
-  Image image;
+  Image image = support::baseImage();
   image.akaBlock = false;
   Bytes table = fixture::akaTable(sixteenAkas(), 16);
   table.resize(body, 0x11);
   image.blocksAfter = {{7, table, std::nullopt}, {3, Bytes(4, 0), std::nullopt}};
-  image.netmailPath = "NM";
   image.outboundPath = "C:\\OUT";
   image.areas = {{"AREA", 0, 0, 2, akaIndex, "P", ""}};
   return image;
@@ -55,7 +55,7 @@ std::string expected(std::size_t held, std::size_t akaIndex, bool five) {
     text += "Outbound C:\\net" + std::to_string(i) + " " + std::to_string(1 + i) + "\r\n";
   }
   const std::string netmail = held > 0 ? address(0, five) : (five ? "0:0/0.0@" : "0:0/0.0");
-  text += "NetArea FastEcho_Netmail_Directory NM -f -p" + netmail + "\r\n";
+  text += "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p" + netmail + "\r\n";
   text += "EchoArea AREA P -$ -p" + address(akaIndex, five) + "\r\n";
   return text;
 }
@@ -85,9 +85,9 @@ TEST_P(AkaTable, HoldsItsWholeRecordsUpToSixteen) {
     support::Sandbox box;
     box.input(withAkaBody(c.body, static_cast<std::uint8_t>(c.held)));
     const support::Outcome outcome = box.run({"FE2SQ", "-5d"});
-    EXPECT_EQ(outcome.err, "FE2SQ: area 1 (AREA) uses AKA " + std::to_string(c.held) +
-                               ", but the AKA table holds " + std::to_string(c.held) +
-                               ", exiting.\n");
+    EXPECT_EQ(outcome.err,
+              support::refusal(
+                  "FE2SQ", support::areaOnAka(1, "AREA", static_cast<unsigned>(c.held), c.held)));
     EXPECT_EQ(outcome.status, 3);
     EXPECT_FALSE(box.squish().has_value());
   }
@@ -106,14 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Loading, AkaTable,
 // reaches past the end of the extension data is refused as a cut file, even
 // with more than eleven records there.
 TEST(AkaTable, LengthPastTheExtensionDataIsRefused) {
-  Image image;
+  Image image = support::baseImage();
   image.akaBlock = false;
   image.blocksAfter = {{7, fixture::akaTable(sixteenAkas(), 12), 600}};
-  image.areas = {{"AREA", 0, 0, 2, 0, "P", ""}};
   support::Sandbox box;
   box.input(image);
   const support::Outcome outcome = box.run({"tolvane", "-4d"});
-  EXPECT_EQ(outcome.err, "tolvane: AKA table has 504 of its 600 bytes, exiting.\n");
+  EXPECT_EQ(outcome.err, support::refusal("tolvane", support::cutAkaTable(504, 600)));
   EXPECT_EQ(outcome.status, 3);
   EXPECT_FALSE(box.squish().has_value());
 }

@@ -8,7 +8,8 @@
 #include <functional>
 #include <sstream>
 
-#include "frame/version.h"
+#include "messages.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
@@ -16,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::Image;
 using support::Outcome;
+using support::check::cannotRead;
+using support::check::linklessAreas;
+using support::check::noRouting;
+using support::check::summary;
 
 const fs::path kExamples = fs::path(TOLVANE_SOURCE_DIR) / "examples";
 
@@ -55,21 +60,17 @@ const std::string kFiveD =
     "directory to \"C:\\FD\\fidonet.sq\"\n"
     "SQUISH.CFG:12: note: Squish keeps zone 21 mail in \"C:\\FD\\fsxnet.015\"\n"
     "SQUISH.CFG:13: note: Squish keeps zone 46 mail in \"C:\\FD\\agoranet.02e\"\n"
-    "SQUISH.CFG:16: note: 5 echo areas without links: Squish tosses their mail but never sends "
-    "it on; add each area's links by hand\n"
-    "SQUISH.CFG:22: note: no Routing statement: Squish stops packing mail without one\n";
+    "SQUISH.CFG:16: note: " +
+    linklessAreas(5) + "\nSQUISH.CFG:22: note: " + noRouting() + "\n";
 
-const std::string kFourD =
-    kCrLfNote + kNoCompress +
-    "SQUISH.CFG:13: note: 5 echo areas without links: Squish tosses their mail but never sends "
-    "it on; add each area's links by hand\n"
-    "SQUISH.CFG:19: note: no Routing statement: Squish stops packing mail without one\n";
+const std::string kFourD = kCrLfNote + kNoCompress + "SQUISH.CFG:13: note: " + linklessAreas(5) +
+                           "\nSQUISH.CFG:19: note: " + noRouting() + "\n";
 
 TEST(CheckExample, FiveDWarnsAboutTheMainZoneOutbound) {
   support::TempDir dir;
   support::writeFile(dir / "SQUISH.CFG", support::readFile(kExamples / "SQUISH-5d.CFG"));
   Outcome outcome = check(dir.path(), {});
-  EXPECT_EQ(outcome.out, kFiveD + "SQUISH.CFG: 0 errors, 2 warnings, 6 notes\n");
+  EXPECT_EQ(outcome.out, kFiveD + summary("SQUISH.CFG", 0, 2, 6));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
 
@@ -77,7 +78,7 @@ TEST(CheckExample, FiveDWarnsAboutTheMainZoneOutbound) {
   outcome = check(dir.path(), {});
   std::string without = kFiveD;
   without.erase(without.find(kNoCompress), kNoCompress.size());
-  EXPECT_EQ(outcome.out, without + "SQUISH.CFG: 0 errors, 1 warning, 6 notes\n");
+  EXPECT_EQ(outcome.out, without + summary("SQUISH.CFG", 0, 1, 6));
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -85,14 +86,14 @@ TEST(CheckExample, FourDHasNothingButNotesOnceCompressCfgIsThere) {
   support::TempDir dir;
   support::writeFile(dir / "SQUISH.CFG", support::readFile(kExamples / "SQUISH-4d.CFG"));
   Outcome outcome = check(dir.path(), {});
-  EXPECT_EQ(outcome.out, kFourD + "SQUISH.CFG: 0 errors, 1 warning, 3 notes\n");
+  EXPECT_EQ(outcome.out, kFourD + summary("SQUISH.CFG", 0, 1, 3));
   EXPECT_EQ(outcome.status, 1);
 
   support::writeFile(dir / "compress.cfg", kArchivers);
   outcome = check(dir.path(), {});
   std::string without = kFourD;
   without.erase(without.find(kNoCompress), kNoCompress.size());
-  EXPECT_EQ(outcome.out, without + "SQUISH.CFG: 0 errors, 0 warnings, 3 notes\n");
+  EXPECT_EQ(outcome.out, without + summary("SQUISH.CFG", 0, 0, 3));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
 }
@@ -122,28 +123,27 @@ TEST(CheckExample, UnixPortNeedsLfLines) {
                   "warning: Squish opens \"compress.cfg<CR>\" from its current directory at "
                   "start and stops when it is missing: there is none beside SQUISH.CFG\n";
     } else if (n == 13) {
-      expected += at +
-                  "note: 5 echo areas without links: Squish tosses their mail but never sends "
-                  "it on; add each area's links by hand\n";
+      expected += at + "note: " + linklessAreas(5) + "\n";
     } else if (n == 19) {
-      expected += at + "note: no Routing statement: Squish stops packing mail without one\n";
+      expected += at + "note: " + noRouting() + "\n";
     }
   }
-  EXPECT_EQ(outcome.out, expected + "SQUISH.CFG: 19 errors, 2 warnings, 2 notes\n");
+  EXPECT_EQ(outcome.out, expected + summary("SQUISH.CFG", 19, 2, 2));
   EXPECT_EQ(outcome.status, 1);
 
   support::writeFile(dir / "SQUISH.CFG", withLf(written));
   outcome = check(dir.path(), {"--unix"});
-  EXPECT_EQ(outcome.out,
-            "SQUISH.CFG:13: note: 5 echo areas without links: Squish tosses their mail but never "
-            "sends it on; add each area's links by hand\n"
-            "SQUISH.CFG:19: note: no Routing statement: Squish stops packing mail without one\n"
-            "SQUISH.CFG: 0 errors, 0 warnings, 2 notes\n");
+  EXPECT_EQ(outcome.out, "SQUISH.CFG:13: note: " + linklessAreas(5) + "\nSQUISH.CFG:19: note: " +
+                             noRouting() + "\n" + summary("SQUISH.CFG", 0, 0, 2));
   EXPECT_EQ(outcome.status, 0);
 }
 
 // ---- tolvane's own outputs -----------------------------------------------------
 
+// A system of its own rather than the base one: Squish needs a BadArea and
+// wants a DupeArea, so with those beside its echo area the report on its
+// output holds nothing but notes, and each case's findings are those of its
+// change alone.
 Image system() {
   Image image;
   image.akas[0] = {2, 201, 329, 0, "fidonet"};
@@ -176,7 +176,7 @@ std::vector<std::string> findings(const Image& image, const std::string& mode, i
   std::string line;
   while (std::getline(report, line)) {
     if (line.starts_with("SQUISH.CFG:") && std::isdigit(static_cast<unsigned char>(line[11])) &&
-        !line.ends_with("no Routing statement: Squish stops packing mail without one")) {
+        !line.ends_with(noRouting())) {
       out.push_back(line.substr(11));
     }
   }
@@ -194,25 +194,20 @@ std::vector<std::string> without(const std::vector<std::string>& all,
   return out;
 }
 
-struct OutputCase {
+struct OutputCase : support::Row {
   OutputCase(const char* name, std::string mode, std::function<void(Image&)> change,
              std::vector<std::string> added = {}, std::vector<std::string> removed = {})
-      : name(name),
+      : Row{name},
         mode(std::move(mode)),
         change(std::move(change)),
         added(std::move(added)),
         removed(std::move(removed)) {}
 
-  const char* name;
   std::string mode;
   std::function<void(Image&)> change;
   std::vector<std::string> added;    // findings the change adds to those of system()
   std::vector<std::string> removed;  // and those it takes away
 };
-
-void PrintTo(const OutputCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class TolvaneOutputs : public testing::TestWithParam<OutputCase> {};
 
@@ -234,9 +229,7 @@ TEST_P(TolvaneOutputs, FindingsOfTheChange) {
 }
 
 // The echo area of system(): a stray word makes a link of its own.
-const std::string kLinkless =
-    "7: note: 1 echo area without links: Squish tosses their mail but never sends it on; add "
-    "each area's links by hand";
+const std::string kLinkless = "7: note: " + linklessAreas(1);
 
 const std::string kShifted =
     "error: the tag or the path is empty or holds a blank, tab or backspace: Squish reads ";
@@ -309,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Image& i) {
                      i.areas.push_back({"fidotest", 0, 1, 1, 0, "C:\\MSG\\F2", ""});
                    },
-                   {"7: note: 2 echo areas without links: Squish tosses their mail but never "
-                    "sends it on; add each area's links by hand",
+                   {"7: note: " + linklessAreas(2),
                     "8: error: tag \"fidotest\" is already the area on line 7: Squish upper-cases "
                     "tags and merges this line into that area"},
                    {kLinkless}},
@@ -323,13 +315,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Image& i) { i.areas[0].akaIndex = 5; },
                    {"7: warning: \"-p0:0/0.0\" is in zone 0: Squish makes it this area's primary "
                     "address"}},
-        OutputCase{"NoAddressAtAll",
-                   "-4d",
-                   [](Image& i) { i.akas[0].net = 0; },
-                   {"5: error: area before any Address: Squish stops",
-                    "6: note: 1 echo area without links: Squish tosses their mail but never sends "
-                    "it on; add each area's links by hand"},
-                   {kLinkless}},
+        OutputCase{
+            "NoAddressAtAll",
+            "-4d",
+            [](Image& i) { i.akas[0].net = 0; },
+            {"5: error: area before any Address: Squish stops", "6: note: " + linklessAreas(1)},
+            {kLinkless}},
         OutputCase{"FirstAddressInZone0",
                    "-4d",
                    [](Image& i) { i.akas[0].zone = 0; },
@@ -351,8 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"7: warning: Outbound for zone 2, the main zone: Squish takes all of that "
                     "zone's mail away from the first OutBound to \"C:\\FD\\fidonet\", and moves "
                     "the packet work directory to \"C:\\FD\\fidonet.sq\"",
-                    "9: note: 1 echo area without links: Squish tosses their mail but never sends "
-                    "it on; add each area's links by hand"},
+                    "9: note: " + linklessAreas(1)},
                    {kLinkless}},
         OutputCase{
             "DomainWithBlank",
@@ -374,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"1: note: Squish ignores the \"@domain\" of addresses: it reads "
              "\"2:201/329.0@fidonet\" as 2:201/329.0",
              kLinkless}}),
-    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // ---- hand-made files, the command line and the statuses ----------------------------
 
@@ -394,7 +384,7 @@ TEST(CheckProgram, CleanFileGivesStatus0) {
   support::writeFile(dir / "compress.cfg", kArchivers);
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--unix"}}) {
     const Outcome outcome = check(dir.path(), args);
-    EXPECT_EQ(outcome.out, "SQUISH.CFG: 0 errors, 0 warnings, 0 notes\n");
+    EXPECT_EQ(outcome.out, summary("SQUISH.CFG", 0, 0, 0));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
   }
@@ -407,8 +397,8 @@ TEST(CheckProgram, EmptyFileLacksWhatSquishNeeds) {
   EXPECT_EQ(outcome.out,
             "SQUISH.CFG:1: error: no BadArea: Squish stops\n"
             "SQUISH.CFG:1: warning: no DupeArea: Squish drops duplicate messages without a trace\n"
-            "SQUISH.CFG:1: note: no Routing statement: Squish stops packing mail without one\n"
-            "SQUISH.CFG: 1 error, 1 warning, 1 note\n");
+            "SQUISH.CFG:1: note: " +
+                noRouting() + "\n" + summary("SQUISH.CFG", 1, 1, 1));
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -423,13 +413,13 @@ TEST(CheckProgram, FileElsewhereAndCompressBesideIt) {
   support::writeFile(dir / "compress.cfg", kArchivers);  // in the current directory: not used
   const std::string missing =
       "sq/ftn.cfg:2: warning: Squish opens \"Compress.Cfg\" from its current directory at start "
-      "and stops when it is missing: there is none beside sq/ftn.cfg\n"
-      "sq/ftn.cfg: 0 errors, 1 warning, 0 notes\n";
+      "and stops when it is missing: there is none beside sq/ftn.cfg\n" +
+      summary("sq/ftn.cfg", 0, 1, 0);
   EXPECT_EQ(check(dir.path(), {"sq/ftn.cfg"}).out, missing);
 
   support::writeFile(dir / "sq" / "COMPRESS.CFG", kArchivers);
   Outcome outcome = check(dir.path(), {"sq/ftn.cfg"});
-  EXPECT_EQ(outcome.out, "sq/ftn.cfg: 0 errors, 0 warnings, 0 notes\n");
+  EXPECT_EQ(outcome.out, summary("sq/ftn.cfg", 0, 0, 0));
   EXPECT_EQ(outcome.status, 0);
   outcome = check(dir.path(), {"--unix", "sq/ftn.cfg"});
   EXPECT_EQ(outcome.out, missing);
@@ -441,24 +431,17 @@ TEST(CheckProgram, FileOver2MiBIsRefused) {
   support::writeFile(dir / "SQUISH.CFG", std::string((2u << 20) + 1, ';'));
   const Outcome outcome = check(dir.path(), {});
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "tolvane-check: cannot read SQUISH.CFG: more than the 2 MiB that tolvane-check "
-            "reads\n");
+  EXPECT_EQ(outcome.err, cannotRead("SQUISH.CFG", "more than the 2 MiB that tolvane-check reads"));
   EXPECT_EQ(outcome.status, 2);
 }
 
-struct CommandCase {
-  const char* name;
+struct CommandCase : support::Row {
   std::vector<std::string> args;
   std::string out;
   std::string err;
   int status;
   bool outStartsOnly = false;  // out is only the start of standard output
 };
-
-void PrintTo(const CommandCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CommandLine : public testing::TestWithParam<CommandCase> {};
 
@@ -474,41 +457,33 @@ TEST_P(CommandLine, OutputAndStatus) {
   EXPECT_EQ(outcome.status, c.status);
 }
 
-const std::string kUsage = "Usage: tolvane-check [--unix] [FILE]\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Check, CommandLine,
     testing::Values(
-        CommandCase{"NoSquishCfg",
-                    {},
-                    "",
-                    "tolvane-check: cannot read SQUISH.CFG: No such file or directory\n",
-                    2},
+        CommandCase{
+            "NoSquishCfg", {}, "", cannotRead("SQUISH.CFG", "No such file or directory"), 2},
         CommandCase{"MissingFile",
                     {"--unix", "NOPE.CFG"},
                     "",
-                    "tolvane-check: cannot read NOPE.CFG: No such file or directory\n",
+                    cannotRead("NOPE.CFG", "No such file or directory"),
                     2},
+        CommandCase{"Directory", {"folder"}, "", cannotRead("folder", "Is a directory"), 2},
         CommandCase{
-            "Directory", {"folder"}, "", "tolvane-check: cannot read folder: Is a directory\n", 2},
-        CommandCase{
-            "UnknownOption", {"--dos"}, "", "tolvane-check: unknown option --dos\n" + kUsage, 2},
+            "UnknownOption", {"--dos"}, "", support::check::usageError("unknown option --dos"), 2},
         CommandCase{"TwoFiles",
                     {"A.CFG", "B.CFG"},
                     "",
-                    "tolvane-check: one file at a time: B.CFG\n" + kUsage,
+                    support::check::usageError("one file at a time: B.CFG"),
                     2},
-        CommandCase{"Help", {"--help"}, kUsage + "Reads a Squish configuration", "", 0, true},
-        CommandCase{"Version",
-                    {"--version"},
-                    "tolvane-check (tolvane) " + std::string(tolvane::kVersion) + "\n",
+        CommandCase{"Help",
+                    {"--help"},
+                    support::check::usage() + "Reads a Squish configuration",
                     "",
-                    0},
-        CommandCase{"FileAfterDoubleDash",
-                    {"--", "-odd.cfg"},
-                    "-odd.cfg: 0 errors, 0 warnings, 0 notes\n",
-                    "",
-                    0}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+                    0,
+                    true},
+        CommandCase{"Version", {"--version"}, support::versionLine("tolvane-check"), "", 0},
+        CommandCase{
+            "FileAfterDoubleDash", {"--", "-odd.cfg"}, summary("-odd.cfg", 0, 0, 0), "", 0}),
+    support::RowName());
 
 }  // namespace

@@ -2,40 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include "messages.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
 using support::Sandbox;
+using support::usage;
 
-fixture::Image smallImage() {
-  fixture::Image image;
-  image.akas[0] = {2, 240, 1, 0, "alpha"};
-  image.netmailPath = "C:\\FD\\NETMAIL";
-  image.areas.push_back({"TEST", 0, 0, 2, 0, "C:\\MSG\\TEST", ""});
-  return image;
-}
-
-struct ArgumentCase {
-  const char* name;
+struct ArgumentCase : support::Row {
   std::vector<std::string> argv;
   bool accepted;
   bool fourD;  // when accepted
 };
-
-void PrintTo(const ArgumentCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Arguments : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(Arguments, SelectModeOrPrintUsage) {
   const ArgumentCase& c = GetParam();
   Sandbox box;
-  box.input(smallImage());
+  box.input(support::baseImage());
   const support::Outcome outcome = box.run(c.argv);
   if (!c.accepted) {
-    EXPECT_EQ(outcome.out, "Usage: " + c.argv[0] + " -[4|5]d\n");
+    EXPECT_EQ(outcome.out, usage(c.argv[0]));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, static_cast<int>(c.argv.size()));
     EXPECT_FALSE(box.squish().has_value()) << "usage must not write SQUISH.CFG";
@@ -44,8 +34,7 @@ TEST_P(Arguments, SelectModeOrPrintUsage) {
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  const std::string first = box.squish().value().substr(0, box.squish()->find("\r\n"));
-  EXPECT_EQ(first, c.fourD ? "Address 2:240/1.0" : "Address 2:240/1.0@alpha");
+  EXPECT_EQ(box.squish(), support::baseSquish(c.fourD ? support::kBaseFourD : support::kBaseFiveD));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"RestIgnored", {"tolvane", "-4zzz"}, true, true},
         ArgumentCase{"SlashFourX", {"tolvane", "/4x"}, true, true},
         ArgumentCase{"FurtherWordsIgnored", {"tolvane", "-5d", "-4d", "junk"}, true, false}),
-    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(Usage, DoesNotConsultFe) {
   Sandbox box;  // no FASTECHO.CFG at all
   support::Invocation invocation = box.invocation({"tolvane", "-x"});
   invocation.fe.reset();
   const support::Outcome outcome = box.run(invocation);
-  EXPECT_EQ(outcome.out, "Usage: tolvane -[4|5]d\n");
+  EXPECT_EQ(outcome.out, usage("tolvane"));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 2);
 }
@@ -91,7 +80,7 @@ TEST(Usage, StatusOfWholeMultipleOf256IsNotSuccess) {
   std::vector<std::string> argv(256, "word");
   argv[0] = "tolvane";
   const support::Outcome outcome = box.run(argv);
-  EXPECT_EQ(outcome.out, "Usage: tolvane -[4|5]d\n");
+  EXPECT_EQ(outcome.out, usage("tolvane"));
   EXPECT_EQ(outcome.status, 255);
 
   argv.push_back("one-more");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
@@ -123,15 +124,10 @@ TEST(Description, ReadsCrLfLinesCommentsAndTheImplicitTable) {
   EXPECT_EQ(image.nodes, 1u) << "no node given: one filler node";
 }
 
-struct BadCase {
-  const char* name;
+struct BadCase : support::Row {
   std::string text;
   std::string message;
 };
-
-void PrintTo(const BadCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class BadDescriptions : public testing::TestWithParam<BadCase> {};
 
@@ -191,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TwoTails", "tail 5\ntail 6", "line 2: a second tail statement"},
         BadCase{"TooMuchExtensionData", manyBlocks(),
                 "line 257: more than 16777216 bytes of extension data"}),
-    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // mkimage: the description's file, its line and what is wrong, or the bytes.
 TEST(Mkimage, LaysOutOrSaysWhyNot) {
@@ -209,7 +205,13 @@ TEST(Mkimage, LaysOutOrSaysWhyNot) {
   support::Outcome outcome = run({"mkimage", "good.txt", "FASTECHO.CFG"});
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(support::readFile(dir / "FASTECHO.CFG").size(), 4644u + 468 + 306 + 164);
+  // The image the description describes, byte for byte.
+  fixture::Image described;
+  described.akas[0] = {1, 1, 1, 0, ""};
+  described.areas = {{"A", 0, 0, 2, 0, "P", ""}};
+  const fixture::Bytes bytes = described.bytes();
+  ASSERT_EQ(bytes.size(), 4644u + 468 + 306 + 164);
+  EXPECT_EQ(support::readFile(dir / "FASTECHO.CFG"), std::string(bytes.begin(), bytes.end()));
 
   outcome = run({"mkimage", "bad.txt", "OUT.CFG"});
   EXPECT_EQ(outcome.err, "mkimage: bad.txt: line 2: unknown field 'sort=1'\n");

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "messages.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
@@ -15,19 +17,16 @@ using fixture::Bytes;
 using fixture::ExtensionBlock;
 using fixture::Image;
 using support::baseImage;
+using support::baseSquish;
+using support::kBaseFiveD;
 using support::Sandbox;
 
-struct HostileCase {
-  std::string name;
+struct HostileCase : support::Row {
   std::function<Bytes()> bytes;
   std::string err;
   int status;
   std::string squish;  // when converted
 };
-
-void PrintTo(const HostileCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 // A second AKA table, told apart by its address.
 std::array<fixture::Aka, 16> otherAkas() {
@@ -46,30 +45,7 @@ ExtensionBlock block(std::uint16_t type, Bytes body, std::optional<std::uint16_t
   return ExtensionBlock{type, std::move(body), length};
 }
 
-// A whole type-7 block as bytes, to hide inside another block's body.
-Bytes akaBlockBytes(const std::array<fixture::Aka, 16>& akas) {
-  Bytes out(6, 0);
-  fixture::put16(out, 0, 7);
-  fixture::put16(out, 2, fixture::kAkaTableSize);
-  const Bytes table = fixture::akaTable(akas);
-  out.insert(out.end(), table.begin(), table.end());
-  return out;
-}
-
-// SQUISH.CFG of the base image in five-part mode, with `address` for AKA 0
-// and `areas` copies of its area.
-std::string squishOf(const std::string& address, std::size_t areas = 1) {
-  std::string text = "Address " + address +
-                     "\r\nCompress compress.cfg\r\nNetFile \r\nOrigin \r\nOutBound \r\n"
-                     "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p" +
-                     address + "\r\n";
-  for (std::size_t i = 0; i < areas; ++i) {
-    text += "EchoArea ONE C:\\MSG\\ONE -$ -p" + address + "\r\n";
-  }
-  return text;
-}
-
-const std::string kAlpha = "2:240/1.0@alpha";
+// The five-part text of AKA 0 of otherAkas().
 const std::string kZ3 = "3:633/2.0@z3";
 
 HostileCase stops(std::string name, std::function<Bytes()> bytes, int line) {
@@ -77,7 +53,7 @@ HostileCase stops(std::string name, std::function<Bytes()> bytes, int line) {
 }
 
 HostileCase refuses(std::string name, std::function<Bytes()> bytes, const std::string& what) {
-  return {std::move(name), std::move(bytes), "tolvane: " + what + ", exiting.\n", 3, ""};
+  return {std::move(name), std::move(bytes), support::refusal("tolvane", what), 3, ""};
 }
 
 HostileCase converts(std::string name, std::function<Bytes()> bytes, std::string squish) {
@@ -89,7 +65,7 @@ std::vector<HostileCase> hostileCases() {
 
   // Every piece boundary of the base image, and one byte either side.
   const std::size_t header = fixture::kHeaderSize;
-  const std::size_t junk = header + 6 + fixture::kAkaTableSize;
+  const std::size_t junk = header + fixture::kBlockHeadSize + fixture::kAkaTableSize;
   const std::size_t nodes = junk + fixture::kNodeSize;
   const std::size_t areas = nodes + fixture::kAreaSize;
   const struct {
@@ -105,18 +81,19 @@ std::vector<HostileCase> hostileCases() {
       return b;
     };
     const std::string name = "CutAt" + std::to_string(cut.keep);
-    cases.push_back(cut.line == 0 ? converts(name, bytes, squishOf(kAlpha))
+    cases.push_back(cut.line == 0 ? converts(name, bytes, baseSquish(kBaseFiveD))
                                   : stops(name, bytes, cut.line));
   }
 
   // Counts at their limits and one past.
   cases.push_back(converts(
-      "NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, squishOf(kAlpha)));
+      "NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); },
+      baseSquish(kBaseFiveD)));
   cases.push_back(stops(
       "NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63));
   cases.push_back(converts(
       "AreaCnt399", [] { return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); }); },
-      squishOf(kAlpha, 399)));
+      baseSquish(kBaseFiveD, 399)));
   cases.push_back(stops(
       "AreaCnt400", [] { return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); }); },
       65));
@@ -127,18 +104,19 @@ std::vector<HostileCase> hostileCases() {
     auto bytes = [offset] { return withImage([offset](Image& i) { i.offset = offset; }); };
     const std::string name = "Offset" + std::to_string(offset);
     cases.push_back(offset < 7 ? stops(name, bytes, 62)
-                               : refuses(name, bytes, "AKA table has 1 of its 462 bytes"));
+                               : refuses(name, bytes, support::cutAkaTable(1, 462)));
   }
 
   // Junk filled up to the largest block, and offsets past it.
   auto fullJunk = [](std::optional<std::uint32_t> offset) {
     return withImage([offset](Image& i) {
-      i.blocksAfter = {block(0, Bytes(65535 - 6 - fixture::kAkaTableSize - 6, 0))};
+      i.blocksAfter = {
+          block(0, Bytes(65535 - 2 * fixture::kBlockHeadSize - fixture::kAkaTableSize, 0))};
       i.offset = offset;
     });
   };
   cases.push_back(converts(
-      "Offset65535", [=] { return fullJunk({}); }, squishOf(kAlpha)));
+      "Offset65535", [=] { return fullJunk({}); }, baseSquish(kBaseFiveD)));
   cases.push_back(stops(
       "Offset65536", [=] { return fullJunk(65536); }, 53));
   cases.push_back(stops(
@@ -151,7 +129,7 @@ std::vector<HostileCase> hostileCases() {
       return withImage([length](Image& i) { i.blocksBefore = {block(3, Bytes(20, 0), length)}; });
     };
   };
-  cases.push_back(converts("LengthOntoAkaHead", before(20), squishOf(kAlpha)));
+  cases.push_back(converts("LengthOntoAkaHead", before(20), baseSquish(kBaseFiveD)));
   cases.push_back(stops("LengthOneShortOfAkaHead", before(19), 62));
   cases.push_back(stops("LengthOnePastAkaHead", before(21), 62));
   cases.push_back(stops("LengthPastEndOfJunk", before(0xFFFF), 62));
@@ -160,20 +138,24 @@ std::vector<HostileCase> hostileCases() {
       "LengthOverAkaBlockOntoNext",
       [] {
         return withImage([](Image& i) {
-          i.blocksBefore = {block(3, Bytes(20, 0), 20 + 6 + fixture::kAkaTableSize)};
+          i.blocksBefore = {
+              block(3, Bytes(20, 0), 20 + fixture::kBlockHeadSize + fixture::kAkaTableSize)};
           i.blocksAfter = {block(7, fixture::akaTable(otherAkas()))};
         });
       },
-      squishOf(kZ3)));
-  // A body is skipped by its length; a length of 0 makes its bytes heads.
+      baseSquish(kZ3)));
+  // A body is skipped by its length; a length of 0 makes its bytes heads:
+  // here those of a whole type-7 block.
   auto hidden = [](std::optional<std::uint16_t> length) {
     return [length] {
-      return withImage(
-          [length](Image& i) { i.blocksAfter = {block(3, akaBlockBytes(otherAkas()), length)}; });
+      return withImage([length](Image& i) {
+        i.blocksAfter = {
+            block(3, fixture::blockBytes(block(7, fixture::akaTable(otherAkas()))), length)};
+      });
     };
   };
-  cases.push_back(converts("TableInsideBodyIsSkipped", hidden({}), squishOf(kAlpha)));
-  cases.push_back(converts("LengthZeroOpensBody", hidden(0), squishOf(kZ3)));
+  cases.push_back(converts("TableInsideBodyIsSkipped", hidden({}), baseSquish(kBaseFiveD)));
+  cases.push_back(converts("LengthZeroOpensBody", hidden(0), baseSquish(kZ3)));
 
   // Several type-7 blocks: the last whose head lies inside junk wins.
   cases.push_back(converts(
@@ -182,11 +164,11 @@ std::vector<HostileCase> hostileCases() {
         return withImage(
             [](Image& i) { i.blocksAfter = {block(7, fixture::akaTable(otherAkas()))}; });
       },
-      squishOf(kZ3)));
+      baseSquish(kZ3)));
   cases.push_back(converts(
       "ShortTableThenWholeOne",
       [] { return withImage([](Image& i) { i.blocksBefore = {block(7, Bytes(100, 0))}; }); },
-      squishOf(kAlpha)));
+      baseSquish(kBaseFiveD)));
   // However many records are there, a length past the end of junk is a cut file.
   cases.push_back(refuses(
       "LastLengthPastJunkIsRefused",
@@ -194,7 +176,7 @@ std::vector<HostileCase> hostileCases() {
         return withImage(
             [](Image& i) { i.blocksAfter = {block(7, fixture::akaTable(otherAkas()), 0xFFFF)}; });
       },
-      "AKA table has 462 of its 65535 bytes"));
+      support::cutAkaTable(462, 65535)));
   cases.push_back(refuses(
       "LastTableCutByEndOfJunk",
       [] {
@@ -204,7 +186,7 @@ std::vector<HostileCase> hostileCases() {
           i.blocksAfter = {block(7, table, fixture::kAkaTableSize)};
         });
       },
-      "AKA table has 461 of its 462 bytes"));
+      support::cutAkaTable(461, 462)));
   cases.push_back(converts(
       "ThirdHeadEndingAtEndIsNotVisited",
       [] {
@@ -212,7 +194,7 @@ std::vector<HostileCase> hostileCases() {
           i.blocksAfter = {block(7, fixture::akaTable(otherAkas())), block(7, {})};
         });
       },
-      squishOf(kZ3)));
+      baseSquish(kZ3)));
   return cases;
 }
 
@@ -234,8 +216,6 @@ TEST_P(HostileLayouts, StopRefuseOrConvertExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loading, HostileLayouts, testing::ValuesIn(hostileCases()),
-                         [](const testing::TestParamInfo<HostileCase>& info) {
-                           return info.param.name;
-                         });
+                         support::RowName());
 
 }  // namespace

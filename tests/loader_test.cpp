@@ -10,52 +10,28 @@
 #include <functional>
 
 #include "frame/stop.h"
+#include "messages.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
 using fixture::Bytes;
+using fixture::ExtensionBlock;
 using fixture::Image;
+using support::baseSquish;
 using support::checkStop;
+using support::kBaseFiveD;
+using support::kBaseFourD;
 using support::Sandbox;
 
+// The base system without its trailing bytes: its file ends at the area
+// table, so that the sizes below are those of its pieces.
 Image goodImage() {
-  Image image;
-  image.akas[0] = {2, 240, 1, 0, "alpha"};
-  image.netmailPath = "C:\\FD\\NETMAIL";
-  image.areas.push_back({"ONE", 0, 0, 2, 0, "C:\\MSG\\ONE", ""});
+  Image image = support::baseImage();
+  image.tail.clear();
   return image;
 }
-
-Bytes block(std::uint16_t type, std::size_t bodySize) {
-  Bytes out(6 + bodySize, 0);
-  fixture::put16(out, 0, type);
-  fixture::put16(out, 2, static_cast<std::uint16_t>(bodySize));
-  return out;
-}
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& part : parts) {
-    out.insert(out.end(), part.begin(), part.end());
-  }
-  return out;
-}
-
-// An AKA block that converts: type 7 and the 462-byte table.
-Bytes akaBlock() {
-  Bytes out = block(7, 0);
-  fixture::put16(out, 2, 462);
-  const Bytes table = fixture::akaTable(goodImage().akas);
-  out.insert(out.end(), table.begin(), table.end());
-  return out;
-}
-
-struct CheckCase {
-  const char* name;
-  std::function<Bytes()> bytes;
-  int line;  // 0: the load succeeds
-};
 
 Bytes withImage(const std::function<void(Image&)>& change) {
   Image image = goodImage();
@@ -63,22 +39,40 @@ Bytes withImage(const std::function<void(Image&)>& change) {
   return image.bytes();
 }
 
+// Extension data of these blocks alone, without the image's own AKA table.
+Bytes withBlocks(std::vector<ExtensionBlock> blocks) {
+  return withImage([&](Image& i) {
+    i.akaBlock = false;
+    i.blocksAfter = std::move(blocks);
+  });
+}
+
+// A block of `bodySize` zero bytes.
+ExtensionBlock block(std::uint16_t type, std::size_t bodySize) {
+  return {type, Bytes(bodySize, 0), std::nullopt};
+}
+
+// An AKA block that converts: type 7 and the 462-byte table, its head giving
+// `length` when that is set.
+ExtensionBlock akaBlock(std::optional<std::uint16_t> length = {}) {
+  return {7, fixture::akaTable(goodImage().akas), length};
+}
+
+struct CheckCase : support::Row {
+  std::function<Bytes()> bytes;
+  int line;                 // 0: the load succeeds
+  std::string squish = {};  // and converts to this
+};
+
 Bytes cut(std::size_t keep) {
   Bytes bytes = goodImage().bytes();
   bytes.resize(keep);
   return bytes;
 }
 
-Bytes rawJunk(Bytes junk) {
-  return withImage([&](Image& i) { i.rawJunk = junk; });
-}
-
-const std::size_t kAkaJunk = 6 + 462;
-const std::size_t kGoodSize = fixture::kHeaderSize + kAkaJunk + 306 + 164;
-
-void PrintTo(const CheckCase& c, std::ostream* os) {
-  *os << c.name;
-}
+const std::size_t kAkaJunk = fixture::kBlockHeadSize + fixture::kAkaTableSize;
+const std::size_t kGoodSize =
+    fixture::kHeaderSize + kAkaJunk + fixture::kNodeSize + fixture::kAreaSize;
 
 class Checks : public testing::TestWithParam<CheckCase> {};
 
@@ -92,7 +86,7 @@ TEST_P(Checks, StopAtTheFirstFailingPiece) {
   if (c.line == 0) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(box.squish(), "old config\r\n");
+    EXPECT_EQ(box.squish(), c.squish);
     return;
   }
   EXPECT_EQ(outcome.err, checkStop(c.line));
@@ -118,43 +112,48 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   54},
         CheckCase{"JunkOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk - 1); }, 54},
-        CheckCase{"JunkOfOneByte", [] { return rawJunk(Bytes(1, 7)); }, 62},
-        CheckCase{"JunkOfSixBytesHeadAtEnd", [] { return rawJunk(block(7, 0)); }, 62},
+        CheckCase{"JunkOfOneByte",
+                  [] { return withImage([](Image& i) { i.rawJunk = Bytes(1, 7); }); }, 62},
+        CheckCase{"JunkOfSixBytesHeadAtEnd", [] { return withBlocks({block(7, 0)}); }, 62},
         CheckCase{"OnlyOtherBlocks",
                   [] {
-                    return rawJunk(joined({block(3, 500), block(0, 10), block(8, 2)}));
+                    return withBlocks({block(3, 500), block(0, 10), block(8, 2)});
                   },
                   62},
         CheckCase{"AkaBlockLastAfterOthers",
                   [] {
-                    return rawJunk(joined({block(3, 20), block(1, 0), akaBlock()}));
+                    return withBlocks({block(3, 20), block(1, 0), akaBlock()});
                   },
-                  0},
+                  0, baseSquish(kBaseFiveD)},
         CheckCase{"HeadEndingAtEndIsNotVisited",
                   [] {
-                    return rawJunk(joined({akaBlock(), block(7, 0)}));
+                    return withBlocks({akaBlock(), block(7, 0)});
                   },
-                  0},
+                  0, baseSquish(kBaseFiveD)},
         CheckCase{"NodeCntZero", [] { return withImage([](Image& i) { i.nodes = 0; }); }, 63},
         CheckCase{"NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63},
-        CheckCase{"NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, 0},
-        CheckCase{"NodesOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk + 305); }, 64},
+        CheckCase{"NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, 0,
+                  baseSquish(kBaseFiveD)},
+        CheckCase{"NodesOneShort",
+                  [] { return cut(fixture::kHeaderSize + kAkaJunk + fixture::kNodeSize - 1); }, 64},
         CheckCase{"AreaCntZero", [] { return withImage([](Image& i) { i.areas.clear(); }); }, 65},
         CheckCase{"AreaCnt400",
                   [] { return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); }); }, 65},
         CheckCase{"AreaCnt399",
-                  [] { return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); }); }, 0},
+                  [] { return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); }); }, 0,
+                  baseSquish(kBaseFiveD, 399)},
         CheckCase{"AreasOneShort", [] { return cut(kGoodSize - 1); }, 66},
-        CheckCase{"NoTail", [] { return goodImage().bytes(); }, 0},
+        CheckCase{"NoTail", [] { return goodImage().bytes(); }, 0, baseSquish(kBaseFiveD)},
         CheckCase{"OneTrailingByte",
-                  [] { return withImage([](Image& i) { i.tail.assign(1, 0x55); }); }, 0},
+                  [] { return withImage([](Image& i) { i.tail.assign(1, 0x55); }); }, 0,
+                  baseSquish(kBaseFiveD)},
         CheckCase{"Tail65535", [] { return withImage([](Image& i) { i.tail.assign(65535, 1); }); },
-                  0},
+                  0, baseSquish(kBaseFiveD)},
         CheckCase{"Tail65536", [] { return withImage([](Image& i) { i.tail.assign(65536, 1); }); },
                   69},
         CheckCase{"Tail65537", [] { return withImage([](Image& i) { i.tail.assign(65537, 1); }); },
                   70}),
-    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // Files of 2 GiB and more are measured in 64 bits on every host. The bytes
 // after the area table keep the low 16 bits of their count (none at 2 GiB:
@@ -179,17 +178,12 @@ TEST(BigFiles, TrailingGibibytesKeepTheirChecks) {
 
 // The open failure: the two-line message, its status counted from its
 // characters, and the name as built from FE.
-struct OpenCase {
-  const char* name;
+struct OpenCase : support::Row {
   std::optional<std::string> fe;
   std::string argv0;
   std::string fileName;
   int status;
 };
-
-void PrintTo(const OpenCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class InputOpen : public testing::TestWithParam<OpenCase> {};
 
@@ -200,8 +194,7 @@ TEST_P(InputOpen, NamesTheFileAndCountsTheMessage) {
   invocation.fe = c.fe;
   const support::Outcome outcome = box.run(invocation);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, c.argv0 + ": Cannot open " + c.fileName +
-                             ", exiting.\nCorrect your FE environment variable setting.\n");
+  EXPECT_EQ(outcome.err, support::cannotOpen(c.argv0, c.fileName));
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_FALSE(box.squish().has_value());
 }
@@ -220,15 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "(null)/FASTECHO.CFG", 255},
                     OpenCase{"MessageOf257Characters", std::nullopt, std::string(167, 'x'),
                              "(null)/FASTECHO.CFG", 1}),
-    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(InputName, DirectoryNamedLikeTheFileIsNotOpened) {
   Sandbox box;
   std::filesystem::create_directory(box.feDir() / "FASTECHO.CFG");
   const support::Outcome outcome = box.run({"tolvane", "-5d"});
-  const std::string message = "tolvane: Cannot open " + box.feDir().string() +
-                              "/FASTECHO.CFG, exiting.\nCorrect your FE environment variable "
-                              "setting.\n";
+  const std::string message =
+      support::cannotOpen("tolvane", box.feDir().string() + "/FASTECHO.CFG");
   EXPECT_EQ(outcome.err, message);
   EXPECT_EQ(outcome.status, static_cast<int>(message.size() & 0xFF));
 }
@@ -251,10 +243,9 @@ TEST(InputName, EightyCharactersAreOpenedEightyOneAreRefusedWhole) {
     if (length == 80) {
       EXPECT_EQ(outcome.err, "");
       EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(box.squish(), baseSquish(kBaseFiveD));
     } else {
-      const std::string message = "tolvane: Cannot open " + fe +
-                                  "/FASTECHO.CFG, exiting.\n"
-                                  "Correct your FE environment variable setting.\n";
+      const std::string message = support::cannotOpen("tolvane", fe + "/FASTECHO.CFG");
       EXPECT_EQ(outcome.err, message);
       EXPECT_EQ(outcome.status, static_cast<int>(message.size() & 0xFF));
     }
@@ -263,15 +254,11 @@ TEST(InputName, EightyCharactersAreOpenedEightyOneAreRefusedWhole) {
 
 // Loads that pass every check but could not be converted without reading
 // outside what was loaded.
-struct RefusalCase {
-  const char* name;
+struct RefusalCase : support::Row {
   std::function<Bytes()> bytes;
-  std::string message;  // empty: converts
+  std::string message;      // empty: converts
+  std::string squish = {};  // to this
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Refusals : public testing::TestWithParam<RefusalCase> {};
 
@@ -284,9 +271,10 @@ TEST_P(Refusals, OneLineAndStatus3BeforeAnythingIsWritten) {
   if (c.message.empty()) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(box.squish(), c.squish);
     return;
   }
-  EXPECT_EQ(outcome.err, "FE2SQ: " + c.message + ", exiting.\n");
+  EXPECT_EQ(outcome.err, support::refusal("FE2SQ", c.message));
   EXPECT_EQ(outcome.status, 3);
   EXPECT_EQ(box.squish(), "old config\r\n");
 }
@@ -298,62 +286,57 @@ Bytes withArea(fixture::Area area) {
 INSTANTIATE_TEST_SUITE_P(
     Loading, Refusals,
     testing::Values(RefusalCase{"AkaBodyShortByLengthHoldsTenRecords",
-                                [] {
-                                  Bytes b = akaBlock();
-                                  fixture::put16(b, 2, 461);
-                                  return rawJunk(b);
-                                },
-                                ""},
+                                [] { return withBlocks({akaBlock(461)}); }, "",
+                                baseSquish(kBaseFourD)},
                     RefusalCase{"AkaBodyCutByEndOfJunk",
                                 [] {
-                                  Bytes b = akaBlock();
-                                  b.resize(b.size() - 62);
-                                  return rawJunk(b);
+                                  ExtensionBlock cut = akaBlock(462);
+                                  cut.body.resize(400);
+                                  return withBlocks({cut});
                                 },
-                                "AKA table has 400 of its 462 bytes"},
+                                support::cutAkaTable(400, 462)},
                     RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
                                 [] {
-                                  Bytes head = block(7, 0);
-                                  fixture::put16(head, 2, 462);
-                                  return rawJunk(joined({akaBlock(), head, Bytes{0}}));
+                                  return withBlocks({akaBlock(), {7, Bytes{0}, 462}});
                                 },
-                                "AKA table has 1 of its 462 bytes"},
+                                support::cutAkaTable(1, 462)},
                     RefusalCase{"LastAkaBlockWins",
                                 [] {
-                                  return rawJunk(joined({akaBlock(), block(7, 10)}));
+                                  return withBlocks({akaBlock(), block(7, 10)});
                                 },
-                                "area 1 (ONE) uses AKA 0, but the AKA table holds 0"},
+                                support::areaOnAka(1, "ONE", 0, 0)},
                     RefusalCase{"TypeFive",
                                 [] {
                                   return withArea({"ODD", 5, 0, 0, 0, "", ""});
                                 },
-                                "area 2 (ODD) has type 5, not 0 to 4"},
+                                support::areaOfType(2, "ODD", 5)},
                     RefusalCase{"TypeFiveNotExported",
                                 [] {
                                   return withArea({"ODD", 255, 0, 3, 0, "", ""});
                                 },
-                                "area 2 (ODD) has type 255, not 0 to 4"},
+                                support::areaOfType(2, "ODD", 255)},
                     RefusalCase{"AkaIndex11OnSquishArea",
                                 [] {
                                   return withArea({"FAR", 0, 0, 2, 11, "", ""});
                                 },
-                                "area 2 (FAR) uses AKA 11, but the AKA table holds 11"},
+                                support::areaOnAka(2, "FAR", 11, 11)},
                     RefusalCase{"AkaIndex15OnMsgArea",
                                 [] {
                                   return withArea({"FAR", 3, 0, 1, 15, "", ""});
                                 },
-                                "area 2 (FAR) uses AKA 15, but the AKA table holds 11"},
+                                support::areaOnAka(2, "FAR", 15, 11)},
                     RefusalCase{"AkaIndex15OnUnwrittenArea",
                                 [] {
                                   return withArea({"JAM", 0, 0, 3, 15, "", ""});
                                 },
-                                ""},
+                                "", baseSquish(kBaseFourD)},
+                    // Entry 10 is held, and empty.
                     RefusalCase{"AkaIndex10",
                                 [] {
                                   return withArea({"TEN", 0, 0, 2, 10, "", ""});
                                 },
-                                ""}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+                                "", baseSquish(kBaseFourD) + "EchoArea TEN  -$ -p0:0/0.0\r\n"}),
+    support::RowName());
 
 }  // namespace
 
@@ -446,8 +429,7 @@ void dirtyHeap(std::size_t bytes) {
   }
 }
 
-struct ShortReadCase {
-  const char* name;
+struct ShortReadCase : support::Row {
   int line;
   tolvane::Block<std::uint8_t> tolvane::ConfigImage::*block;
   std::size_t size;  // of the block
@@ -455,10 +437,6 @@ struct ShortReadCase {
   std::size_t got;   // bytes the read can fill
   std::function<HeldSource()> source;
 };
-
-void PrintTo(const ShortReadCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ShortReads : public testing::TestWithParam<ShortReadCase> {};
 
@@ -506,15 +484,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShortReadCase{"Junk", 54, &tolvane::ConfigImage::junk, 30000, fixture::kHeaderSize,
                       kGoodSize - fixture::kHeaderSize,
                       [] { return HeldSource(withImage([](Image& i) { i.offset = 30000; })); }},
-        ShortReadCase{"Nodes", 64, &tolvane::ConfigImage::nodes, 200 * 306, kNodesAt,
-                      199 * 306 + 100, [] { return cutImage(200, 1, 164 + 206); }},
-        ShortReadCase{"Areas", 66, &tolvane::ConfigImage::areas, 300 * 164, kNodesAt + 306,
-                      299 * 164 + 10, [] { return cutImage(1, 300, 154); }},
+        ShortReadCase{"Nodes", 64, &tolvane::ConfigImage::nodes, 200 * fixture::kNodeSize, kNodesAt,
+                      199 * fixture::kNodeSize + 100,
+                      [] { return cutImage(200, 1, fixture::kAreaSize + 206); }},
+        ShortReadCase{"Areas", 66, &tolvane::ConfigImage::areas, 300 * fixture::kAreaSize,
+                      kNodesAt + fixture::kNodeSize, 299 * fixture::kAreaSize + 10,
+                      [] { return cutImage(1, 300, 154); }},
         ShortReadCase{"Tail", 70, &tolvane::ConfigImage::tail, 40000, kGoodSize, 30000,
                       [] {
                         return HeldSource(withImage([](Image& i) { i.tail.assign(30000, 0x55); }),
                                           10000);
                       }}),
-    [](const testing::TestParamInfo<ShortReadCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 }  // namespace

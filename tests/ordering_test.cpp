@@ -4,34 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 
 #include "fastecho/loader.h"
 #include "frame/stop.h"
+#include "rows.h"
 #include "sandbox.h"
+#include "squish/config_text.h"
 
 namespace {
 
 using fixture::Area;
 using fixture::Image;
 
+// The base system with these areas instead of its own.
 Image withAreas(std::vector<Area> areas) {
-  Image image;
-  image.akas[0] = {1, 1, 1, 0, ""};
+  Image image = support::baseImage();
   image.areas = std::move(areas);
   return image;
 }
 
-// The tags of the area lines of the written SQUISH.CFG, in order.
-std::vector<std::string> writtenTags(const Image& image) {
-  support::Sandbox box;
-  box.input(image);
-  const support::Outcome outcome = box.run({"tolvane", "-4d"});
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
+// The tags of the area lines of SQUISH.CFG's `text`, in order.
+std::vector<std::string> areaTags(const std::string& text) {
   std::vector<std::string> tags;
-  const std::string text = box.squish().value_or("");
   std::size_t at = text.find("FastEcho_Netmail_Directory");
   at = text.find("\r\n", at);
   while (at != std::string::npos && at + 2 < text.size()) {
@@ -42,24 +39,41 @@ std::vector<std::string> writtenTags(const Image& image) {
   return tags;
 }
 
+// The tags of the area lines of the written SQUISH.CFG, in order.
+std::vector<std::string> writtenTags(const Image& image) {
+  support::Sandbox box;
+  box.input(image);
+  const support::Outcome outcome = box.run({"tolvane", "-4d"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  return areaTags(box.squish().value_or(""));
+}
+
+// No area lost or doubled: the tag of each area of `image` (each its own,
+// every area written) is on exactly one of the area lines.
+void expectEachAreaOnce(const Image& image, const std::vector<std::string>& tags) {
+  for (const Area& area : image.areas) {
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), area.tag), 1) << area.tag;
+  }
+  EXPECT_EQ(tags.size(), image.areas.size());
+}
+
 Area area(std::string tag, std::uint8_t type, std::uint8_t key = 0, std::string text = "") {
   return Area{std::move(tag), type, key, 2, 0, "P", std::move(text)};
 }
 
-struct OrderCase {
-  const char* name;
+struct OrderCase : support::Row {
   std::vector<Area> areas;
   std::vector<std::string> expected;
 };
 
-void PrintTo(const OrderCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class Order : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(Order, AreaLines) {
-  EXPECT_EQ(writtenTags(withAreas(GetParam().areas)), GetParam().expected);
+  const Image image = withAreas(GetParam().areas);
+  const std::vector<std::string> tags = writtenTags(image);
+  EXPECT_EQ(tags, GetParam().expected);
+  expectEachAreaOnce(image, tags);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,23 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"TypeBeforeKey",
                   {area("bad0", 3, 0, "a"), area("dupe31", 4, 31, "z")},
                   {"dupe31", "bad0"}}),
-    [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(Ordering, EqualAreasKeepTheirOrder) {
   std::vector<Area> areas;
   for (int i = 0; i < 399; ++i) {
     areas.push_back(area("A" + std::to_string(i), 0, 7, "same"));
   }
-  const std::vector<std::string> tags = writtenTags(withAreas(areas));
+  const Image image = withAreas(areas);
+  const std::vector<std::string> tags = writtenTags(image);
+  expectEachAreaOnce(image, tags);
   ASSERT_EQ(tags.size(), 399u);
   for (int i = 0; i < 399; ++i) {
     EXPECT_EQ(tags[i], "A" + std::to_string(i));
   }
 }
 
-// Loads `image` in-process and orders its areas: every area once, every
-// pair in the order compareAreas gives, and areas of one Type that compare
-// equal in file order.
+// Loads `image` in-process and orders its areas: every pair in the order
+// compareAreas gives, areas of one Type that compare equal in file order,
+// and the text written from the list holds each area's line once, in the
+// list's order.
 void expectEveryPairInOrder(const Image& image, int round) {
   const fixture::Bytes bytes = image.bytes();
   tolvane::MemorySource in(bytes);
@@ -138,6 +155,15 @@ void expectEveryPairInOrder(const Image& image, int round) {
       }
     }
   }
+  std::vector<std::string> listed;
+  for (std::size_t i = 0; i < alist.size(); ++i) {
+    listed.push_back(image.areas[alist[i]].tag);
+  }
+  tolvane::AddressText addrText;
+  const std::vector<std::string> tags =
+      areaTags(tolvane::buildSquishText(loaded, alist, addrText, tolvane::AddressMode::FourD));
+  EXPECT_EQ(tags, listed) << "round " << round;
+  expectEachAreaOnce(image, tags);
 }
 
 // Echo areas of types 0 and 2 compare equal to each other whatever their
@@ -150,7 +176,7 @@ TEST(Ordering, EveryPairInOrderForAnyMix) {
     const int count = 1 + static_cast<int>(random() % 60);
     for (int i = 0; i < count; ++i) {
       const char* texts[] = {"", "a", "A", "ab", "B", "[", "\xe9", "b"};
-      image.areas.push_back(area("T", static_cast<std::uint8_t>(random() % 5),
+      image.areas.push_back(area("T" + std::to_string(i), static_cast<std::uint8_t>(random() % 5),
                                  static_cast<std::uint8_t>(random() % 3), texts[random() % 8]));
     }
     ASSERT_NO_FATAL_FAILURE(expectEveryPairInOrder(image, round));
@@ -195,7 +221,7 @@ TEST(Ordering, TextsOfEveryLengthAndEnding) {
       }
       const std::uint8_t type = oneGroup ? 0 : static_cast<std::uint8_t>(random() % 5);
       const std::uint8_t key = oneGroup ? 9 : static_cast<std::uint8_t>(random() % 2);
-      image.areas.push_back(area("T", type, key, text));
+      image.areas.push_back(area("T" + std::to_string(i), type, key, text));
     }
     ASSERT_NO_FATAL_FAILURE(expectEveryPairInOrder(image, round));
   }

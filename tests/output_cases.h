@@ -1,7 +1,7 @@
 #pragma once
 
 // What the cases on writing SQUISH.CFG share: the image they convert, the
-// old file they find, and the texts they expect.
+// old file they find, and the text they expect.
 
 #include <string>
 
@@ -20,10 +20,6 @@ inline fixture::Image image() {
 }
 
 inline const std::string kOld = "Address 1:1/1.0\r\nold config kept by the sysop\r\n";
-
-inline std::string cannotWrite(const std::string& argv0) {
-  return argv0 + ": Cannot write to SQUISH.CFG, exiting.\n";
-}
 
 // What a successful run writes, for comparison.
 inline std::string expectedText(const std::string& mode = "-5d") {

@@ -20,14 +20,16 @@
 #include <sstream>
 #include <thread>
 
+#include "messages.h"
 #include "output_cases.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using output_cases::cannotWrite;
 using output_cases::kOld;
+using support::cannotWrite;
 using support::Outcome;
 using Skip = std::optional<std::string>;  // why a case cannot run here
 
@@ -150,15 +152,10 @@ std::string accessAcl(const fs::path& path) {
 // after the new text was put in place (the folder could not be flushed).
 enum class Ends { Converted, FailsKeepingOld, FailsAfterReplacing };
 
-struct FaultCase {
-  const char* name;
+struct FaultCase : support::Row {
   std::function<Skip(Scene&)> setUp;
   Ends ends;
 };
-
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class OutputFaults : public testing::TestWithParam<FaultCase> {};
 
@@ -332,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
               return traced(scene, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"});
             },
             Ends::FailsKeepingOld}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // The order that makes a power cut harmless: the temporary is on disk before
 // it takes the name, and the name is on disk before the run ends.
@@ -374,15 +371,10 @@ TEST(OutputDurability, FlushRenameFlushInThatOrder) {
 // A signal that arrives once the text is written, before it is put in place.
 // strace holds the run for a second after its write; the signal sent then
 // is delivered when the run resumes.
-struct SignalCase {
-  const char* name;
+struct SignalCase : support::Row {
   int signal;
   bool inPlace;  // the folder is closed to new files
 };
-
-void PrintTo(const SignalCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class OutputSignals : public testing::TestWithParam<SignalCase> {};
 
@@ -427,13 +419,14 @@ TEST_P(OutputSignals, EndTheRunWithTheOldFileOrTheWholeNewOne) {
   EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writing, OutputSignals,
-    testing::Values(SignalCase{"Interrupt", SIGINT, false}, SignalCase{"Terminate", SIGTERM, false},
-                    SignalCase{"HangUp", SIGHUP, false}, SignalCase{"Quit", SIGQUIT, false},
-                    SignalCase{"InterruptInPlace", SIGINT, true},
-                    SignalCase{"TerminateInPlace", SIGTERM, true}),
-    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writing, OutputSignals,
+                         testing::Values(SignalCase{"Interrupt", SIGINT, false},
+                                         SignalCase{"Terminate", SIGTERM, false},
+                                         SignalCase{"HangUp", SIGHUP, false},
+                                         SignalCase{"Quit", SIGQUIT, false},
+                                         SignalCase{"InterruptInPlace", SIGINT, true},
+                                         SignalCase{"TerminateInPlace", SIGTERM, true}),
+                         support::RowName());
 
 // Two runs at once on a file written in place: each result is one whole
 // text, never one text with the other's leftover lines.

@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "messages.h"
 #include "output_cases.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using output_cases::cannotWrite;
 using output_cases::expectedText;
 using output_cases::image;
 using output_cases::kOld;
+using support::cannotWrite;
 using support::Outcome;
 using support::Sandbox;
 
@@ -250,15 +252,10 @@ TEST(OutputFile, WriteErrorThroughLinkIsReported) {
 // POSIX a reader never stands in the way. On Windows a file may be replaced
 // only when every program holding it shares deleting it; otherwise the run
 // fails (a sharing violation) and the old file stays.
-struct HoldCase {
-  const char* name;
+struct HoldCase : support::Row {
   support::Sharing sharing;
   bool replacedOnWindows;
 };
-
-void PrintTo(const HoldCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class HeldByAnother : public testing::TestWithParam<HoldCase> {};
 
@@ -285,28 +282,23 @@ TEST_P(HeldByAnother, IsReplacedOnlyWhereTheHolderAllows) {
   EXPECT_EQ(support::listDir(box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutputFile, HeldByAnother,
-    testing::Values(HoldCase{"SharingNothing", support::kShareNothing, false},
-                    HoldCase{"SharingReading", support::kShareRead, false},
-                    // What a C runtime's fopen shares.
-                    HoldCase{"SharingReadingAndWriting", support::kShareReadWrite, false},
-                    HoldCase{"SharingEverything", support::kShareAll, true}),
-    [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OutputFile, HeldByAnother,
+                         testing::Values(HoldCase{"SharingNothing", support::kShareNothing, false},
+                                         HoldCase{"SharingReading", support::kShareRead, false},
+                                         // What a C runtime's fopen shares.
+                                         HoldCase{"SharingReadingAndWriting",
+                                                  support::kShareReadWrite, false},
+                                         HoldCase{"SharingEverything", support::kShareAll, true}),
+                         support::RowName());
 
 // Ctrl-C or Ctrl-Break at each step of a Windows run, the run held where it
 // calls the named function: it ends with status 130 and leaves the old file
 // or the whole new one, never a temporary.
-struct InterruptCase {
-  const char* name;
+struct InterruptCase : support::Row {
   support::Interruption interruption;
   bool old;       // an old SQUISH.CFG is there
   bool replaced;  // the run ends with the whole new text in place
 };
-
-void PrintTo(const InterruptCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Interrupted : public testing::TestWithParam<InterruptCase> {};
 
@@ -348,6 +340,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Once the new file is being put in place, that step ends first.
         InterruptCase{"ReplacingTheOldFile", {"ReplaceFileW", true}, true, true},
         InterruptCase{"MovingTheNewFileIn", {"MoveFileExW", true}, false, true}),
-    [](const testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 }  // namespace

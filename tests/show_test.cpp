@@ -10,7 +10,9 @@
 #include <random>
 
 #include "frame/version.h"
+#include "messages.h"
 #include "round_trip.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
@@ -28,9 +30,6 @@ support::Outcome show(const Sandbox& box,
   invocation.cwd = box.feDir();
   return support::runTolvane(invocation);
 }
-
-const std::string kTitle =
-    "# FASTECHO.CFG, as tolvane-show " + std::string(tolvane::kVersion) + " reads it\n";
 
 // A point system with what the conversion leaves behind: links, packet
 // passwords, a second origin line, Hudson boards, areas of every fate.
@@ -127,7 +126,7 @@ TEST(Show, MigratingSystem) {
   const support::Outcome outcome = show(box);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, kTitle + kMigratingSystemShown);
+  EXPECT_EQ(outcome.out, support::show::title("FASTECHO.CFG") + kMigratingSystemShown);
   // A sysop may paste this anywhere: no packet password shows.
   EXPECT_EQ(outcome.out.find("SECRET1"), std::string::npos);
   EXPECT_EQ(outcome.out.find("PW21"), std::string::npos);
@@ -145,16 +144,11 @@ Bytes cut(std::size_t keep) {
   return bytes;
 }
 
-struct StopCase {
-  const char* name;
+struct StopCase : support::Row {
   std::function<Bytes()> bytes;
   int check;
   std::string words;
 };
-
-void PrintTo(const StopCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Stops : public testing::TestWithParam<StopCase> {};
 
@@ -164,17 +158,15 @@ TEST_P(Stops, ShowWhatWasReadThenSayWhy) {
   Sandbox box;
   box.input(c.bytes());
   const support::Outcome outcome = show(box);
-  EXPECT_EQ(outcome.err, "tolvane-show: FASTECHO.CFG: " + c.words + " (check " +
-                             std::to_string(c.check) + ")\n");
+  EXPECT_EQ(outcome.err, support::show::stopped("FASTECHO.CFG", c.words, c.check));
   EXPECT_EQ(outcome.status, 1);
-  const std::string last = "# tolvane stops at check " + std::to_string(c.check) +
-                           "; nothing after this point was read, and no SQUISH.CFG is written\n";
-  EXPECT_TRUE(outcome.out.starts_with(kTitle)) << outcome.out;
-  EXPECT_TRUE(outcome.out.ends_with(last)) << outcome.out;
+  EXPECT_TRUE(outcome.out.starts_with(support::show::title("FASTECHO.CFG"))) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with(support::show::stopNote(c.check))) << outcome.out;
 }
 
 const std::string kDos = " do not fit the 64 KiB blocks of the DOS memory model";
-const std::size_t kJunkEnd = fixture::kHeaderSize + 6 + fixture::kAkaTableSize;
+const std::size_t kJunkEnd =
+    fixture::kHeaderSize + fixture::kBlockHeadSize + fixture::kAkaTableSize;
 
 INSTANTIATE_TEST_SUITE_P(
     Show, Stops,
@@ -223,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "65536 bytes of trailing data after the area table" + kDos + " (at most 65535)"},
         StopCase{"Tail65537", [] { return changed([](Image& i) { i.tail.assign(65537, 1); }); }, 70,
                  "65537 bytes of trailing data after the area table" + kDos + " (at most 65535)"}),
-    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // A file the conversion refuses is shown whole, with each refusal where it
 // belongs, and status 0.
@@ -237,16 +229,15 @@ TEST(Show, RefusalsOnTheirAreas) {
   const support::Outcome outcome = show(box);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  for (const char* line : {
-           "# area 1: would be EchoArea, but tolvane refuses the file\n",
-           "# area 2: refused: area 2 (ODD) has type 5, not 0 to 4\n",
-           "# area 3: refused: area 3 (FAR) uses AKA 11, but the AKA table holds 11\n",
-           "# area 4: no line: stored as JAM (3)\n",
-           "# tolvane refuses this file and writes no SQUISH.CFG: area 2 (ODD) has type 5, not 0 "
-           "to "
-           "4\n",
-           "# 4 areas: 1 that would have a line (1 EchoArea), 1 without (1 JAM), 2 refused; area "
-           "lines are counted after the netmail line\n",
+  const std::string odd = support::areaOfType(2, "ODD", 5);
+  for (const std::string& line : {
+           std::string("# area 1: would be EchoArea, but tolvane refuses the file\n"),
+           "# area 2: refused: " + odd + "\n",
+           "# area 3: refused: " + support::areaOnAka(3, "FAR", 11, 11) + "\n",
+           std::string("# area 4: no line: stored as JAM (3)\n"),
+           "# tolvane refuses this file and writes no SQUISH.CFG: " + odd + "\n",
+           std::string("# 4 areas: 1 that would have a line (1 EchoArea), 1 without (1 JAM), 2 "
+                       "refused; area lines are counted after the netmail line\n"),
        }) {
     EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "in\n" << outcome.out;
   }
@@ -256,14 +247,15 @@ TEST(Show, RefusedAkaTableAfterTheTable) {
   Sandbox box;
   box.input(changed([](Image& i) {
     i.akaLength = 462;
-    i.junkSize = 6 + 400;
+    i.junkSize = fixture::kBlockHeadSize + 400;
   }));
   const support::Outcome outcome = show(box);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.out.find("akas 11\naka 0 2:240/1.0 alpha\njunk 406\n"
                              "# the AKA table holds 9 entries of 42 bytes; the header's AKA count "
                              "(FastEcho 1.41) is 0, which does not match\n"
-                             "# tolvane refuses this file: AKA table has 400 of its 462 bytes\n"),
+                             "# tolvane refuses this file: " +
+                             support::cutAkaTable(400, 462) + "\n"),
             std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("# area 1: would be EchoArea, area line 1 of 1, but tolvane refuses "
@@ -272,18 +264,13 @@ TEST(Show, RefusedAkaTableAfterTheTable) {
       << outcome.out;
 }
 
-struct CommandCase {
-  const char* name;
+struct CommandCase : support::Row {
   std::vector<std::string> argv;
   std::optional<std::string> fe;  // the box's FE folder when not set here
   std::string out;                // beginning of standard output
   std::string err;
   int status;
 };
-
-void PrintTo(const CommandCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ShowCommandLine : public testing::TestWithParam<CommandCase> {};
 
@@ -308,8 +295,6 @@ TEST_P(ShowCommandLine, StreamsAndStatus) {
   EXPECT_EQ(outcome.status, c.status);
 }
 
-const std::string kUsage = "Usage: tolvane-show [FILE]; tolvane-show --help tells more.\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Show, ShowCommandLine,
     testing::Values(
@@ -318,49 +303,50 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Version",
                     {"tolvane-show", "--version", "x"},
                     {},
-                    "tolvane-show (tolvane) " + std::string(tolvane::kVersion) + "\n",
+                    support::versionLine("tolvane-show"),
                     "",
                     0},
         CommandCase{
-            "FileFromFe", {"tolvane-show"}, ".", "# ./FASTECHO.CFG, as tolvane-show", "", 0},
-        CommandCase{"FileNamed", {"tolvane-show", "FASTECHO.CFG"}, "unset", kTitle, "", 0},
+            "FileFromFe", {"tolvane-show"}, ".", support::show::title("./FASTECHO.CFG"), "", 0},
+        CommandCase{"FileNamed",
+                    {"tolvane-show", "FASTECHO.CFG"},
+                    "unset",
+                    support::show::title("FASTECHO.CFG"),
+                    "",
+                    0},
         CommandCase{"DashDashBeforeAFileNamedLikeAnOption",
                     {"tolvane-show", "--", "-x"},
                     {},
-                    "# -x, as tolvane-show",
+                    support::show::title("-x"),
                     "",
                     0},
         CommandCase{"NoFileAndNoFe",
                     {"tolvane-show"},
                     "unset",
                     "",
-                    "tolvane-show: no file given, and FE is not set\n" + kUsage,
+                    support::show::usageError("no file given, and FE is not set"),
                     2},
         CommandCase{"UnknownOption",
                     {"tolvane-show", "-x"},
                     {},
                     "",
-                    "tolvane-show: unknown option -x\n" + kUsage,
+                    support::show::usageError("unknown option -x"),
                     2},
         CommandCase{"TwoFiles",
                     {"tolvane-show", "FASTECHO.CFG", "FASTECHO.CFG"},
                     {},
                     "",
-                    "tolvane-show: one file at most\n" + kUsage,
+                    support::show::usageError("one file at most"),
                     2},
         CommandCase{"Missing",
                     {"tolvane-show", "NONE.CFG"},
                     {},
                     "",
-                    "tolvane-show: NONE.CFG: cannot open the file\n",
+                    support::show::cannotOpen("NONE.CFG"),
                     2},
-        CommandCase{"Folder",
-                    {"tolvane-show", "folder"},
-                    {},
-                    "",
-                    "tolvane-show: folder: cannot open the file\n",
-                    2}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+        CommandCase{
+            "Folder", {"tolvane-show", "folder"}, {}, "", support::show::cannotOpen("folder"), 2}),
+    support::RowName());
 
 // The version of --version is the one in both man pages.
 TEST(Show, ManPagesCarryTheVersion) {

@@ -6,22 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "rows.h"
+
 namespace {
 
 using tolvane::check::Port;
 using tolvane::check::readSquishConfig;
 
-struct WordsCase {
-  const char* name;
+struct WordsCase : support::Row {
   std::string text;
   Port port;
   // Each statement: its line and its words.
   std::vector<std::pair<std::size_t, std::vector<std::string>>> statements;
 };
-
-void PrintTo(const WordsCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Words : public testing::TestWithParam<WordsCase> {};
 
@@ -86,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(4096, 'x'),
                   Port::Dos,
                   {{1, {std::string(4096, 'x')}}}}),
-    [](const testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(SquishReading, KeywordsMatchWithoutRegardToCase) {
   const auto reading = readSquishConfig("oUTbOUND x\neCHOaREA T P\nOrigins x\n", Port::Dos);

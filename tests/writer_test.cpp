@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "fastecho/loader.h"
+#include "rows.h"
 #include "sandbox.h"
 #include "squish/config_text.h"
 
@@ -37,7 +38,11 @@ std::string convert(const Image& image, const std::string& mode) {
   return convert(image.bytes(), mode);
 }
 
-// The system of the worked example: two AKAs, two areas.
+// The system of the worked example: two AKAs, two areas. The writer's cases
+// have this image of their own rather than the base system: each line the
+// writer can make is here, a second domain for the Outbound lines and an
+// area of another type and storage, so each case is a variation of one
+// whole, known text.
 Image example() {
   Image image;
   image.akas[0] = {2, 240, 1, 0, "alpha.2"};
@@ -73,16 +78,11 @@ TEST(WorkedExample, FourDWritesNineLines) {
 }
 
 // One variation of the example each, and the whole file it gives.
-struct LineCase {
-  const char* name;
+struct LineCase : support::Row {
   std::function<void(Image&)> change;
   std::string mode;
   std::string expected;
 };
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Lines : public testing::TestWithParam<LineCase> {};
 
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "NetArea T1 P1 -f -p2:240/1.0", "EchoArea T0 P0 -f -p2:240/1.0",
                             "EchoArea T2 P2 -$ -p2:240/1.0", "DupeArea T4 P4 -$ -p2:240/1.0",
                             "BadArea T3 P3 -f -p2:240/1.0"})}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // The per-domain Outbound lines name the parent of the outbound directory.
 // A path without a backslash has none: the domain then stands alone.

@@ -1,7 +1,5 @@
 #include "sandbox.h"
 
-#include <map>
-
 namespace support {
 
 Sandbox::Sandbox() : feDir_(dir_ / "fe"), workDir_(dir_ / "work") {
@@ -47,26 +45,15 @@ fixture::Image baseImage() {
   return image;
 }
 
-std::string checkStop(int line) {
-  // Each check's expression text, as the check stop prints it.
-  const std::map<int, std::string> expressions = {
-      {50, "1 == fread(&config,sizeof config,1,fp)"},
-      {51, "5  == config.revision"},
-      {52, "0 != config.offset"},
-      {53, "0L  != (junk = malloc(config.offset))"},
-      {54, "config.offset == fread(junk,sizeof(char),config.offset,fp)"},
-      {62, "0L  != akas"},
-      {63, "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))"},
-      {64, "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)"},
-      {65, "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))"},
-      {66, "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)"},
-      {69, "0L  != (tail = malloc(left))"},
-      {70, "left == fread(tail,sizeof(char),left,fp)"},
-      {93, "0L  != (alist = calloc(config.AreaCnt,sizeof(Area*)))"},
-  };
-  const std::string& expression = expressions.at(line);
-  return "Assertion failed: " + expression + ", file tolvane, line " + std::to_string(line) +
-         "\nAbnormal program termination\r\n";
+std::string baseSquish(const std::string& address, std::size_t areas) {
+  std::string text = "Address " + address +
+                     "\r\nCompress compress.cfg\r\nNetFile \r\nOrigin \r\nOutBound \r\n"
+                     "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p" +
+                     address + "\r\n";
+  for (std::size_t i = 0; i < areas; ++i) {
+    text += "EchoArea ONE C:\\MSG\\ONE -$ -p" + address + "\r\n";
+  }
+  return text;
 }
 
 }  // namespace support

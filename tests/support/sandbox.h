@@ -42,7 +42,13 @@ class Sandbox {
 // trailing bytes.
 fixture::Image baseImage();
 
-// What the check stop writes when the numbered check of `line` fails.
-std::string checkStop(int line);
+// AKA 0 of the base image as SQUISH.CFG gives it in four-part and in
+// five-part mode.
+inline constexpr const char* kBaseFourD = "2:240/1.0";
+inline constexpr const char* kBaseFiveD = "2:240/1.0@alpha";
+
+// SQUISH.CFG of the base image with `address` for AKA 0 (the mode's text of
+// it, or another table's) and its area `areas` times.
+std::string baseSquish(const std::string& address, std::size_t areas = 1);
 
 }  // namespace support
