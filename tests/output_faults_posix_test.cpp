@@ -12,11 +12,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -97,7 +98,7 @@ Skip setHostSetting(Scene& scene, const fs::path& setting, const std::string& va
 // The work folder closed to new files, SQUISH.CFG writable by the run: it is
 // written in place.
 void closedFolder(Scene& scene) {
-  ::chown(scene.box.output().c_str(), support::unprivilegedUid(), static_cast<gid_t>(-1));
+  support::giveToUnprivilegedUser(scene.box.output());
   ::chmod(scene.box.workDir().c_str(), 0555);
   scene.invocation.unprivileged = true;
 }
@@ -280,8 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A folder the run cannot open to flush is no failure.
         FaultCase{"FolderThatCannotBeRead",
                   [](Scene& scene) {
-                    ::chown(scene.box.output().c_str(), support::unprivilegedUid(),
-                            static_cast<gid_t>(-1));
+                    support::giveToUnprivilegedUser(scene.box.output());
                     scene.workModeDuringRun = 0333;
                     scene.invocation.unprivileged = true;
                     return std::nullopt;
@@ -331,6 +331,36 @@ INSTANTIATE_TEST_SUITE_P(
             Ends::FailsKeepingOld}),
     support::RowName());
 
+// The system call of a line of strace -f: what follows the process number
+// that strace puts in front once there is more than one process.
+std::string_view tracedCall(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) {
+    ++at;
+  }
+  if (at > 0) {
+    while (at < line.size() && line[at] == ' ') {
+      ++at;
+    }
+  }
+  return line.substr(at);
+}
+
+// The double-quoted texts of a traced call, in order (file names here hold
+// no quotes).
+std::vector<std::string> quotedTexts(std::string_view call) {
+  std::vector<std::string> texts;
+  for (std::size_t open = call.find('"'); open != std::string_view::npos;) {
+    const std::size_t close = call.find('"', open + 1);
+    if (close == std::string_view::npos) {
+      break;
+    }
+    texts.emplace_back(call.substr(open + 1, close - open - 1));
+    open = call.find('"', close + 1);
+  }
+  return texts;
+}
+
 // The order that makes a power cut harmless: the temporary is on disk before
 // it takes the name, and the name is on disk before the run ends.
 TEST(OutputDurability, FlushRenameFlushInThatOrder) {
@@ -345,25 +375,36 @@ TEST(OutputDurability, FlushRenameFlushInThatOrder) {
   // "fsync <name>" or "rename <from> <to>"; strace shows a descriptor's file
   // by its full path (-y).
   const std::string work = fs::canonical(scene.box.workDir()).string();
-  const std::regex flush(R"(^(?:\d+ +)?f(?:data)?sync\(\d+<([^>]*)>\))");
-  const std::regex rename(
-      R"re(^(?:\d+ +)?rename\w*\(.*"(SQUISH\.CFG[^"]*)", .*"(SQUISH\.CFG)"\))re");
   std::vector<std::string> steps;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, flush)) {
-      if (m[1] == work) {
-        steps.push_back("fsync <folder>");
-      } else if (m[1].str().rfind(work + "/SQUISH.CFG", 0) == 0) {
-        steps.push_back("fsync " + m[1].str().substr(work.size() + 1));
+    const std::string_view call = tracedCall(line);
+    if (call.starts_with("fsync(") || call.starts_with("fdatasync(")) {
+      const std::size_t open = call.find('<');
+      const std::size_t close = call.find('>', open);
+      if (open == std::string_view::npos || close == std::string_view::npos) {
+        continue;
       }
-    } else if (std::regex_search(line, m, rename)) {
-      steps.push_back("rename " + m[1].str() + " " + m[2].str());
+      const std::string file(call.substr(open + 1, close - open - 1));
+      if (file == work) {
+        steps.push_back("fsync <folder>");
+      } else if (file.starts_with(work + "/SQUISH.CFG")) {
+        steps.push_back("fsync " + file.substr(work.size() + 1));
+      }
+    } else if (call.starts_with("rename")) {
+      const std::vector<std::string> names = quotedTexts(call);
+      if (names.size() >= 2 && names.front().starts_with("SQUISH.CFG") &&
+          names.back() == "SQUISH.CFG") {
+        steps.push_back("rename " + names.front() + " " + names.back());
+      }
     }
   }
   ASSERT_EQ(steps.size(), 3u) << trace;
-  EXPECT_TRUE(std::regex_match(steps[0], std::regex(R"(fsync SQUISH\.CFG\.\w{6})"))) << trace;
+  const std::string temporary = steps[0].substr(std::string_view("fsync ").size());
+  EXPECT_TRUE(temporary.size() == 17 && temporary.starts_with("SQUISH.CFG.") &&
+              std::all_of(temporary.begin() + 11, temporary.end(),
+                          [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      << trace;
   EXPECT_EQ(steps[1], "rename " + steps[0].substr(6) + " SQUISH.CFG") << trace;
   EXPECT_EQ(steps[2], "fsync <folder>") << trace;
 }

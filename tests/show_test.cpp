@@ -348,9 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
             "Folder", {"tolvane-show", "folder"}, {}, "", support::show::cannotOpen("folder"), 2}),
     support::RowName());
 
-// The version of --version is the one in both man pages.
+// The version of --version is the one in every man page.
 TEST(Show, ManPagesCarryTheVersion) {
-  for (const char* page : {"tolvane.1", "tolvane-show.1"}) {
+  for (const char* page : {"tolvane.1", "tolvane-show.1", "tolvane-check.1"}) {
     const std::string text = support::readFile(std::filesystem::path(TOLVANE_SOURCE_DIR) / page);
     const std::string th = text.substr(0, text.find('\n'));
     EXPECT_NE(th.find("\"tolvane " + std::string(tolvane::kVersion) + "\""), std::string::npos)
