@@ -21,4 +21,4 @@ echo "== dpkg-buildpackage (build-deb/tolvane-$upstream) =="
 
 echo "== lintian =="
 lintian --fail-on error,warning build-deb/tolvane_"$version"_*.changes
-echo "== the package: $(ls build-deb/*.deb) =="
+echo "== the package: build-deb/tolvane_${version}_$(dpkg --print-architecture).deb =="
