@@ -91,22 +91,6 @@ std::optional<std::string> readWhole(const std::string& name, std::string& why) 
   return bytes;
 }
 
-char folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (folded(a[i]) != folded(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A file in `dir` named `name`, exactly as Unix finds it, or with `anyCase`
 // also one whose name differs only in the case of its letters, as DOS finds
 // it. The names are compared here, so the host's own rules do not count.
@@ -120,7 +104,7 @@ std::optional<std::string> fileBeside(const fs::path& dir, std::string_view name
         found = it->path();
         break;
       }
-      if (anyCase && !found && sameName(entry, name)) {
+      if (anyCase && !found && tolvane::check::sameLetters(entry, name)) {
         found = it->path();
       }
     } catch (const std::exception&) {

@@ -864,9 +864,7 @@ const std::vector<Rule>& checkRules() {
              continue;
            }
            std::string key(*area.tag);
-           std::transform(key.begin(), key.end(), key.begin(), [](char c) {
-             return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-           });
+           std::transform(key.begin(), key.end(), key.begin(), asciiUpper);
            const auto [it, first] = seen.emplace(key, area.statement->line);
            if (!first) {
              say(area.statement->line, {quoted(*area.tag), number(it->second)});

@@ -75,10 +75,6 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::vector<Word> wordsOf(std::string_view text) {
   std::vector<Word> words;
   std::size_t i = 0;
@@ -190,9 +186,14 @@ bool isSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\b';
 }
 
+char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return upper(x) == upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiUpper(x) == asciiUpper(y);
+         });
 }
 
 bool allDigits(std::string_view text) {

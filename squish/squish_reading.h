@@ -43,6 +43,7 @@ std::span<const std::string_view> squishKeywords();
 bool isSquishKeyword(std::string_view word);
 
 bool isSeparator(char c);
+char asciiUpper(char c);  // a to z as A to Z, every other byte as it is
 bool sameLetters(std::string_view a, std::string_view b);  // ASCII letters folded
 bool allDigits(std::string_view text);
 std::vector<std::string_view> splitWords(std::string_view text);
