@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "image_builder.h"
+#include "description/image_builder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "fastecho/check_words.h"
 
-#include "frame/memory16.h"
+#include "base/memory16.h"
 
 namespace tolvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fastecho/config_image.h"
-#include "fastecho/describe.h"
+#include "fastecho/load_progress.h"
 
 namespace tolvane {
 

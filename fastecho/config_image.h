@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/memory16.h"
 #include "fastecho/layout.h"
 #include "fastecho/records.h"
-#include "frame/memory16.h"
 
 namespace tolvane {
 

@@ -4,9 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "base/stop.h"
 #include "fastecho/extension_chain.h"
-#include "fastecho/refusals.h"
-#include "frame/stop.h"
 
 namespace tolvane {
 namespace {
@@ -56,7 +55,7 @@ std::size_t readRecords(Source& in, Block<std::uint8_t>& table, std::size_t reco
 
 }  // namespace
 
-void loadImage(Source& in, std::string_view argv0, ConfigImage& image) {
+void loadImage(Source& in, ConfigImage& image) {
   require(in.read(image.config) == image.config.size(), kHeaderRead);
   Header config = image.header();
   require(config.revision() == layout::header::kRevision, kRevision);
@@ -96,8 +95,6 @@ void loadImage(Source& in, std::string_view argv0, ConfigImage& image) {
     require(static_cast<bool>(image.tail), kTailGranted);
     require(readBlock(in, image.tail) == image.left, kTailRead);
   }
-
-  refuseUnconvertible(image, argv0);
 }
 
 void loadConfiguration(std::string_view argv0, const char* fe, PathBuffer& pathBuffer,
@@ -115,7 +112,7 @@ void loadConfiguration(std::string_view argv0, const char* fe, PathBuffer& pathB
     message += ", exiting.\nCorrect your FE environment variable setting.\n";
     throw Stop::openFailure(std::move(message));
   }
-  loadImage(in, argv0, image);
+  loadImage(in, image);
   in.close();
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "frame/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "check/check.h"
+#include "check/check_rules.h"
 #include "expect.h"
-#include "squish/check.h"
-#include "squish/check_rules.h"
 
 namespace {
 

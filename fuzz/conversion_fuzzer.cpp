@@ -19,13 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/stop.h"
 #include "expect.h"
 #include "fastecho/loader.h"
 #include "fastecho/source.h"
-#include "frame/stop.h"
 #include "squish/address_text.h"
 #include "squish/config_text.h"
 #include "squish/ordering.h"
+#include "squish/refusals.h"
 
 namespace {
 
@@ -332,7 +333,8 @@ Run convert(std::span<const std::uint8_t> data, AddressMode mode) {
   Run run;
   try {
     tolvane::MemorySource source(data);
-    tolvane::loadImage(source, kArgv0, *run.image);
+    tolvane::loadImage(source, *run.image);
+    tolvane::refuseUnconvertible(*run.image, kArgv0);
     tolvane::orderAreas(*run.image, run.alist);
     tolvane::AddressText addrText;
     run.text = tolvane::buildSquishText(*run.image, run.alist, addrText, mode);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "squish/check_rules.h"
+#include "check/check_rules.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

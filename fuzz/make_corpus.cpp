@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image_builder.h"
+#include "description/image_builder.h"
 
 namespace {
 

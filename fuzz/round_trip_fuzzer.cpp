@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "fastecho/description.h"
-#include "round_trip.h"
+#include "cmd/tolvane-show/round_trip.h"
+#include "description/description.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "squish/decimal.h"
+#include "base/decimal.h"
 
 namespace tolvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fastecho/records.h"
-#include "frame/address_mode.h"
+#include "squish/address_mode.h"
 
 namespace tolvane {
 

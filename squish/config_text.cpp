@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/decimal.h"
 #include "fastecho/area_keywords.h"
-#include "squish/decimal.h"
 #include "squish/text_words.h"
 
 namespace tolvane {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fastecho/config_image.h"
-#include "frame/address_mode.h"
-#include "frame/platform.h"
+#include "platform/platform.h"
+#include "squish/address_mode.h"
 #include "squish/address_text.h"
 #include "squish/ordering.h"
 

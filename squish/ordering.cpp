@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/stop.h"
 #include "fastecho/area_keywords.h"
-#include "frame/stop.h"
 #include "squish/text_words.h"
 
 namespace tolvane {

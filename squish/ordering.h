@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/memory16.h"
 #include "fastecho/config_image.h"
-#include "frame/memory16.h"
 
 namespace tolvane {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "frame/platform.h"
-#include "frame/stop.h"
+#include "base/stop.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 namespace {

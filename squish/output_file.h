@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "frame/path_buffer.h"
-#include "frame/platform.h"
+#include "base/path_buffer.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

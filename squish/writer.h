@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "base/path_buffer.h"
 #include "fastecho/config_image.h"
-#include "frame/address_mode.h"
-#include "frame/path_buffer.h"
+#include "squish/address_mode.h"
 #include "squish/address_text.h"
 #include "squish/ordering.h"
 

@@ -1,13 +1,13 @@
 // Walks tolvane-check's rule table: each row's example gives exactly the
 // finding the row names, and its quiet example gives none of that rule.
 
-#include "squish/check_rules.h"
+#include "check/check_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "squish/check.h"
+#include "check/check.h"
 
 namespace tolvane::check {
 

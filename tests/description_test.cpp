@@ -2,7 +2,7 @@
 // escapes in every place a text can stand, and what a description that
 // cannot be read gets, from the reader and from mkimage.
 
-#include "fastecho/description.h"
+#include "description/description.h"
 
 #include <gtest/gtest.h>
 

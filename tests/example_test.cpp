@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fastecho/description.h"
-#include "image_builder.h"
+#include "description/description.h"
+#include "description/image_builder.h"
 #include "sandbox.h"
 
 namespace {

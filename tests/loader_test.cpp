@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "frame/stop.h"
+#include "base/stop.h"
 #include "messages.h"
 #include "rows.h"
 #include "sandbox.h"
@@ -365,7 +365,7 @@ class RecordingSource final : public tolvane::Source {
 int loadLine(RecordingSource& in) {
   tolvane::ConfigImage image;
   try {
-    tolvane::loadImage(in, "tolvane", image);
+    tolvane::loadImage(in, image);
   } catch (const tolvane::Stop& stop) {
     return stop.checkLine();
   }
@@ -450,7 +450,7 @@ TEST_P(ShortReads, LeaveTheRestOfTheBlockClear) {
   dirtyHeap(c.size);
   int line = 0;
   try {
-    tolvane::loadImage(in, "tolvane", image);
+    tolvane::loadImage(in, image);
   } catch (const tolvane::Stop& stop) {
     line = stop.checkLine();
   }

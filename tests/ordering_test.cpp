@@ -8,8 +8,8 @@
 #include <cctype>
 #include <random>
 
+#include "base/stop.h"
 #include "fastecho/loader.h"
-#include "frame/stop.h"
 #include "rows.h"
 #include "sandbox.h"
 #include "squish/config_text.h"
@@ -140,7 +140,7 @@ void expectEveryPairInOrder(const Image& image, int round) {
   const fixture::Bytes bytes = image.bytes();
   tolvane::MemorySource in(bytes);
   tolvane::ConfigImage loaded;
-  tolvane::loadImage(in, "tolvane", loaded);
+  tolvane::loadImage(in, loaded);
   tolvane::AreaList alist;
   tolvane::orderAreas(loaded, alist);
   ASSERT_EQ(alist.size(), image.areas.size());

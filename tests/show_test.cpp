@@ -9,9 +9,9 @@
 #include <optional>
 #include <random>
 
-#include "frame/version.h"
+#include "base/version.h"
+#include "cmd/tolvane-show/round_trip.h"
 #include "messages.h"
-#include "round_trip.h"
 #include "rows.h"
 #include "sandbox.h"
 

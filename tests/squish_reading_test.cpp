@@ -2,7 +2,7 @@
 // port, the 4096-byte chunks, the NUL and ";" cuts, the word separators, the
 // address words and the Outbound lines chosen for each zone.
 
-#include "squish/squish_reading.h"
+#include "check/squish_reading.h"
 
 #include <gtest/gtest.h>
 

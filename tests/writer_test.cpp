@@ -307,7 +307,7 @@ TEST(TextFields, TagsAndPathsOfEveryLength) {
 struct Made {
   explicit Made(const Image& built, tolvane::AddressMode mode) : mode(mode), bytes(built.bytes()) {
     tolvane::MemorySource in(bytes);
-    tolvane::loadImage(in, "tolvane", image);
+    tolvane::loadImage(in, image);
     tolvane::orderAreas(image, alist);
   }
   tolvane::AddressMode mode;

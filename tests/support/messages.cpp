@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "frame/version.h"
+#include "base/version.h"
 
 namespace support {
 

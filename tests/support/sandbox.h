@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image_builder.h"
+#include "description/image_builder.h"
 #include "program_run.h"
 
 namespace support {

@@ -1,0 +1,71 @@
+#pragma once
+
+// tolvane-check's engine: reads a Squish configuration once, the way Squish
+// reads it (squish_reading.h), lets every rule of the table (check_rules.h)
+// look at each statement and at the whole file, and reports the findings by
+// line in the compiler convention, "FILE:LINE: severity: message".
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/squish_reading.h"
+
+namespace tolvane::check {
+
+enum class Severity {
+  Error,    // Squish crashes or stops
+  Warning,  // Squish reads the line differently from what it says
+  Note,     // what the sysop should know
+};
+
+std::string_view severityName(Severity severity);
+
+struct Finding {
+  std::size_t line;
+  Severity severity;
+  std::string_view rule;
+  std::string message;
+};
+
+// The bytes of a file beside the checked one, or nothing when there is none.
+// With `anyCase` the name matches without regard to case, as on DOS.
+using BesideFile = std::function<std::optional<std::string>(std::string_view name, bool anyCase)>;
+
+struct CheckOptions {
+  Port port = Port::Dos;
+  std::string fileName = "SQUISH.CFG";  // as the findings name the file
+  BesideFile beside;                    // none: files beside it are not looked at
+};
+
+struct CheckResult {
+  std::vector<Finding> findings;  // by line, and on one line in the order of the rules
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  std::size_t notes = 0;
+
+  // 0 when nothing but notes was found, 1 with warnings or errors.
+  int status() const { return errors + warnings > 0 ? 1 : 0; }
+};
+
+CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& options);
+
+// "FILE:LINE: severity: message" and a newline.
+std::string findingLine(const Finding& finding, std::string_view fileName);
+// "FILE: 1 error, 2 warnings, 0 notes" and a newline.
+std::string summaryLine(const CheckResult& result, std::string_view fileName);
+// One line for each finding, then the summary.
+std::string reportText(const CheckResult& result, std::string_view fileName);
+
+// A text from the file as the messages show it: in double quotes, with tab,
+// backspace, CR and the other control bytes spelt out (<TAB>, <BS>, <CR>,
+// <x1B>), every other byte as it is.
+std::string quoted(std::string_view text);
+
+// Fills each "{}" of `message` with the next of `pieces`.
+std::string filled(std::string_view message, const std::vector<std::string>& pieces);
+
+}  // namespace tolvane::check

@@ -1,0 +1,67 @@
+#pragma once
+
+// The rules of tolvane-check, one row each in one table: its name, its
+// severity, its message, where it looks (each statement, or the whole file),
+// and beside it the example that shows it: a small SQUISH.CFG on which the
+// rule gives exactly one finding, and one on which it stays silent. A test
+// walks the table.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "check/check.h"
+#include "check/squish_reading.h"
+
+namespace tolvane::check {
+
+// Where a rule reports: the line, and the pieces that fill the "{}" of its
+// message in order.
+class Say {
+ public:
+  using Sink = std::function<void(std::size_t line, std::vector<std::string> pieces)>;
+  explicit Say(Sink sink) : sink_(std::move(sink)) {}
+  void operator()(std::size_t line, std::vector<std::string> pieces) const {
+    sink_(line, std::move(pieces));
+  }
+
+ private:
+  Sink sink_;
+};
+
+struct RuleContext {
+  const Reading& reading;
+  const CheckOptions& options;
+};
+
+struct RuleExample {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  RuleExample(Port port, std::string text, std::string finding, std::string quiet,
+              Files beside = {})
+      : port(port),
+        text(std::move(text)),
+        finding(std::move(finding)),
+        quiet(std::move(quiet)),
+        beside(std::move(beside)) {}
+
+  Port port;
+  std::string text;     // the rule gives exactly one finding here...
+  std::string finding;  // ...this one, "LINE: message"
+  std::string quiet;    // and none here
+  Files beside;         // the files beside both: name and bytes
+};
+
+struct Rule {
+  std::string_view name;
+  Severity severity;
+  std::string_view message;
+  void (*line)(const Statement&, const RuleContext&, const Say&) = nullptr;
+  void (*file)(const RuleContext&, const Say&) = nullptr;
+  RuleExample example;
+};
+
+const std::vector<Rule>& checkRules();
+
+}  // namespace tolvane::check

@@ -1,0 +1,341 @@
+#include "cmd/tolvane-show/show.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "base/stop.h"
+#include "description/describe.h"
+#include "fastecho/area_keywords.h"
+#include "fastecho/check_words.h"
+#include "fastecho/loader.h"
+#include "fastecho/storage_names.h"
+#include "squish/ordering.h"
+#include "squish/refusals.h"
+
+namespace tolvane {
+namespace {
+
+using description::escaped;
+using description::Spaces;
+
+std::string number(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+// "1 node", "3 nodes".
+std::string count(std::size_t n, const char* one, const char* many) {
+  return number(n) + " " + (n == 1 ? one : many);
+}
+
+// A message that quotes texts of the file, fit for a comment.
+std::string shownText(std::string_view text) {
+  return escaped(text, Spaces::AtEnds);
+}
+
+// "3 EchoArea, 1 BadArea": counts that are not 0, in the order given.
+template <typename Names>
+std::string counted(const std::vector<std::size_t>& counts, const Names& names) {
+  std::string text;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] != 0) {
+      text += (text.empty() ? "" : ", ") + number(counts[i]) + " " + names(i);
+    }
+  }
+  return text;
+}
+
+std::string keyword(std::uint8_t type) {
+  return type <= layout::area::kLastType ? std::string(AreaKeywords[type]) : "type " + number(type);
+}
+
+// Why an area that is not exported gets no line: its storage by name.
+std::string storageWords(std::uint8_t storage) {
+  const std::string_view name = StorageNames[storage];
+  if (name.empty()) {
+    return "storage code " + number(storage);
+  }
+  return (storage == kPassthrough ? "" : "stored as ") + std::string(name) + " (" +
+         number(storage) + ")";
+}
+
+std::string boardWords(std::uint16_t board) {
+  if (board >= 1 && board <= layout::area::kLastHudsonBoard) {
+    return "Hudson board " + number(board);
+  }
+  if (board == layout::area::kNoBoard) {
+    return "no Hudson board";
+  }
+  if (board == layout::area::kDeleted) {
+    return "marked deleted (board 0x8000)";
+  }
+  return "board word " + number(board);
+}
+
+std::string nodeAddress(const NodeRecord& node) {
+  return number(node.zone()) + ":" + number(node.net()) + "/" + number(node.node()) + "." +
+         number(node.point());
+}
+
+// The comments on one loaded image: what the conversion does with it and
+// what it leaves behind.
+class Commentary {
+ public:
+  Commentary(const ConfigImage& image, const LoadProgress& progress, std::optional<int> check,
+             const std::vector<Refusal>& refusals, const AreaList& alist)
+      : image_(image),
+        progress_(progress),
+        check_(check),
+        refusals_(refusals),
+        areas_(areasRead(image, progress)),
+        nodes_(nodesRead(image, progress)),
+        place_(areas_, 0),
+        refusal_(areas_, nullptr) {
+    for (std::size_t i = 0; i < alist.size(); ++i) {
+      if (image.area(alist[i]).exported()) {
+        place_[alist[i]] = ++written_;
+      }
+    }
+    for (const Refusal& refusal : refusals) {
+      if (refusal.area) {
+        refusal_[*refusal.area] = &refusal.what;
+      }
+    }
+  }
+
+  description::Notes notes() {
+    description::Notes notes;
+    if (!progress_.stoppedAt || *progress_.stoppedAt != 50) {
+      notes.header = originLines();
+    }
+    notes.junk = akaTable();
+    for (std::size_t i = 0; i < areas_; ++i) {
+      const AreaRecord area = image_.area(i);
+      const std::string name = "area " + number(i + 1);
+      notes.areas.push_back({name + ": " + fate(i, area),
+                             name + ", FastEcho 1.41: " + origin(area.originChoice()) + "; " +
+                                 boardWords(area.board()),
+                             name + " links: " + links(area.conference())});
+    }
+    notes.closing = closing();
+    return notes;
+  }
+
+ private:
+  std::string origin(std::size_t k) const {
+    const std::string_view text = image_.header().originLine(k);
+    return "origin line " + number(k) +
+           (text.empty() ? " (empty)" : " (" + escaped(text, Spaces::AtEnds) + ")");
+  }
+
+  std::vector<std::string> originLines() const {
+    std::vector<std::string> lines = {
+        "FastEcho 1.41 keeps eight origin lines of 56 bytes from the start of the origin, and "
+        "each area chooses one; tolvane writes only the Origin line, the origin statement:"};
+    std::size_t empty = 0;
+    for (std::size_t k = 0; k < layout::header::kOriginLines; ++k) {
+      if (image_.header().originLine(k).empty()) {
+        ++empty;
+      } else {
+        lines.push_back("  " + origin(k));
+      }
+    }
+    if (empty != 0) {
+      lines.push_back("  " +
+                      std::string(empty == layout::header::kOriginLines ? "all" : "the other") +
+                      " origin lines are empty");
+    }
+    return lines;
+  }
+
+  std::vector<std::string> akaTable() const {
+    std::vector<std::string> lines;
+    if (!image_.hasAkas) {
+      return lines;
+    }
+    const std::size_t entries = image_.akaCount();
+    const std::uint16_t counted = image_.header().akaCount();
+    const std::string line = "the AKA table holds " + count(entries, "entry", "entries") +
+                             " of 42 bytes; the header's AKA count (FastEcho 1.41) is " +
+                             number(counted);
+    lines.push_back(line + (counted == entries ? ", as it should" : ", which does not match"));
+    for (const Refusal& refusal : refusals_) {
+      if (!refusal.area) {
+        lines.push_back("tolvane refuses this file: " + shownText(refusal.what));
+      }
+    }
+    return lines;
+  }
+
+  std::string fate(std::size_t i, const AreaRecord& area) const {
+    if (refusal_[i] != nullptr) {
+      return "refused: " + shownText(*refusal_[i]);
+    }
+    if (!area.exported()) {
+      return "no line: " + storageWords(area.storage());
+    }
+    if (check_) {
+      return keyword(area.type()) + ", no line: tolvane stops at check " + number(*check_);
+    }
+    const std::string line =
+        place_[i] != 0 ? ", area line " + number(place_[i]) + " of " + number(written_) : "";
+    if (!refusals_.empty()) {
+      return "would be " + keyword(area.type()) + line + ", but tolvane refuses the file";
+    }
+    return keyword(area.type()) + line;
+  }
+
+  std::string links(std::uint16_t conference) {
+    if (conference >= layout::node::areas.size * 8) {
+      return "none (conference " + number(conference) +
+             " has no bit in the node records, which hold 2048)";
+    }
+    std::string text;
+    for (std::size_t n = 0; n < nodes_; ++n) {
+      const NodeRecord node = image_.node(n);
+      if (node.linked(conference)) {
+        text +=
+            (text.empty() ? "" : ", ") + nodeAddress(node) + (node.passive() ? " (passive)" : "");
+        ++links_;
+      }
+    }
+    return text.empty() ? "none" : text;
+  }
+
+  std::vector<std::string> closing() const {
+    std::vector<std::string> lines;
+    if (!check_ && !refusals_.empty()) {
+      lines.push_back("tolvane refuses this file and writes no SQUISH.CFG: " +
+                      shownText(refusals_.front().what));
+    }
+    if (areas_ != 0) {
+      lines.push_back(areaCounts());
+    }
+    if (nodes_ != 0) {
+      std::size_t passwords = 0;
+      for (std::size_t n = 0; n < nodes_; ++n) {
+        passwords += image_.node(n).password().empty() ? 0 : 1;
+      }
+      lines.push_back(
+          "tolvane does not convert the node records: " + count(nodes_, "node", "nodes") + " (" +
+          number(passwords) + " with a packet password, not shown here) and " +
+          count(links_, "link", "links") +
+          " of the areas above are left behind; add the links by hand");
+    }
+    if (check_) {
+      lines.push_back("tolvane stops at check " + number(*check_) +
+                      "; nothing after this point was read, and no SQUISH.CFG is written");
+    }
+    return lines;
+  }
+
+  std::string areaCounts() const {
+    if (check_) {
+      return count(areas_, "area", "areas") + " read, none converted";
+    }
+    // In the written order: NetArea, EchoArea (types 0 and 2), DupeArea, BadArea.
+    static constexpr std::array<std::uint8_t, 5> kPlace = {1, 0, 1, 3, 2};
+    static constexpr std::array<std::string_view, 4> kKeywords = {AreaKeywords[1], AreaKeywords[0],
+                                                                  AreaKeywords[4], AreaKeywords[3]};
+    std::vector<std::size_t> lined(kKeywords.size(), 0);
+    std::vector<std::size_t> unlined(StorageNames.size(), 0);
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < areas_; ++i) {
+      const AreaRecord area = image_.area(i);
+      if (refusal_[i] != nullptr) {
+        ++refused;
+      } else if (!area.exported()) {
+        ++unlined[area.storage()];
+      } else {
+        ++lined[kPlace[area.type()]];
+      }
+    }
+    std::size_t withLine = 0;
+    for (const std::size_t n : lined) {
+      withLine += n;
+    }
+    std::string text = count(areas_, "area", "areas") + ": " + number(withLine) +
+                       (refusals_.empty() ? " with a line" : " that would have a line");
+    if (withLine != 0) {
+      text += " (" + counted(lined, [](std::size_t k) { return std::string(kKeywords[k]); }) + ")";
+    }
+    const std::size_t without = areas_ - withLine - refused;
+    text += ", " + number(without) + " without";
+    if (without != 0) {
+      text += " (" +
+              counted(unlined,
+                      [](std::size_t s) {
+                        return StorageNames[s].empty() ? "of storage code " + number(s)
+                                                       : std::string(StorageNames[s]);
+                      }) +
+              ")";
+    }
+    if (refused != 0) {
+      text += ", " + number(refused) + " refused";
+    }
+    return text + "; area lines are counted after the netmail line";
+  }
+
+  const ConfigImage& image_;
+  const LoadProgress& progress_;
+  std::optional<int> check_;
+  const std::vector<Refusal>& refusals_;
+  std::size_t areas_;
+  std::size_t nodes_;
+  std::vector<std::size_t> place_;  // from 1; 0 for none
+  std::vector<const std::string*> refusal_;
+  std::size_t written_ = 0;
+  std::size_t links_ = 0;
+};
+
+bool typesHaveKeywords(const ConfigImage& image) {
+  for (std::size_t i = 0; i < image.areaCount(); ++i) {
+    if (image.area(i).type() > layout::area::kLastType) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Shown showConfiguration(Source& in) {
+  const auto image = std::make_unique<ConfigImage>();
+  LoadProgress progress;
+  try {
+    loadImage(in, *image);
+  } catch (const Stop& stop) {
+    // A refusal comes after everything was read; each is shown on its own
+    // area below.
+    if (stop.kind() == Stop::Kind::Check) {
+      progress.stoppedAt = stop.checkLine();
+    }
+  }
+  progress.bytesRead = in.position();
+
+  std::optional<int> check = progress.stoppedAt;
+  std::vector<Refusal> refusals;
+  AreaList alist;
+  if (!check) {
+    refusals = findRefusals(*image);
+    if (typesHaveKeywords(*image)) {
+      try {
+        orderAreas(*image, alist);
+      } catch (const Stop& stop) {
+        check = stop.checkLine();
+      }
+    }
+  }
+
+  Commentary commentary(*image, progress, check, refusals, alist);
+  const description::Notes notes = commentary.notes();
+  Shown shown;
+  shown.text = printDescription(describeImage(*image, progress), notes);
+  if (check) {
+    shown.check = check;
+    shown.words = checkWords(*check, *image, progress);
+  }
+  return shown;
+}
+
+}  // namespace tolvane

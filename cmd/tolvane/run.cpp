@@ -1,0 +1,55 @@
+#include "cmd/tolvane/run.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/stop.h"
+#include "cmd/tolvane/arguments.h"
+#include "fastecho/loader.h"
+#include "platform/platform.h"
+#include "squish/refusals.h"
+#include "squish/writer.h"
+
+namespace tolvane {
+namespace {
+
+void writeError(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+}  // namespace
+
+void runStages(RunState& state, AddressMode mode, std::string_view argv0, const char* fe) {
+  loadConfiguration(argv0, fe, state.pathBuffer, state.image);
+  refuseUnconvertible(state.image, argv0);
+  orderAreas(state.image, state.alist);
+  writeSquishConfig(state.image, state.alist, state.addrText, mode, argv0, state.pathBuffer);
+}
+
+int runProgram(int argc, const char* const* argv, const char* fe) {
+  const std::string_view argv0 = invocationName(argc > 0 ? argv[0] : nullptr);
+  const std::optional<AddressMode> mode = parseArguments(argc, argv);
+  if (!mode) {
+    std::string usage = "Usage: ";
+    usage += argv0;
+    usage += " -[4|5]d\n";
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
+    return statusFromCount(static_cast<unsigned long>(argc < 0 ? 0 : argc));
+  }
+
+  try {
+    const auto state = std::make_unique<RunState>();
+    runStages(*state, *mode, argv0, fe);
+  } catch (const Stop& stop) {
+    writeError(stop.errorText());
+    if (stop.kind() == Stop::Kind::Check) {
+      // A failed check ends the process at once, with nothing else flushed.
+      platform::exitAtOnce(stop.status());
+    }
+    return stop.status();
+  }
+  return 0;
+}
+
+}  // namespace tolvane

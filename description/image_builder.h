@@ -1,0 +1,54 @@
+#pragma once
+
+// Lays out FASTECHO.CFG images for tests, the example (mkimage), the fuzzer
+// and the bench, from an image as described (description/description.h). This
+// is the one place outside the program that knows the byte layout, written
+// down here on its own so that a layout mistake in the program shows up as a
+// difference instead of being repeated.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "description/description.h"
+
+namespace fixture {
+
+using Bytes = tolvane::description::Bytes;
+using tolvane::description::Aka;
+using tolvane::description::Area;
+using tolvane::description::ExtensionBlock;
+using tolvane::description::Node;
+
+// The described image, and what only tests need: the extension data given
+// whole, and header bytes written over everything else.
+struct Image : tolvane::description::Image {
+  Image() = default;
+  explicit Image(tolvane::description::Image described)
+      : tolvane::description::Image(std::move(described)) {}
+
+  std::optional<Bytes> rawJunk;
+  std::vector<std::pair<std::size_t, std::uint8_t>> headerPatches;
+
+  Bytes junk() const;
+  Bytes bytes() const;
+};
+
+// Piece sizes of the layout, for tests that cut images at boundaries.
+inline constexpr std::size_t kHeaderSize = 4644;
+inline constexpr std::size_t kBlockHeadSize = 6;  // an extension block's head
+inline constexpr std::size_t kNodeSize = 306;
+inline constexpr std::size_t kAreaSize = 164;
+inline constexpr std::size_t kAkaSize = 42;
+inline constexpr std::size_t kAkaTableSize = 11 * kAkaSize;  // the usual eleven records
+
+// The first `records` entries of `akas` as an AKA table.
+Bytes akaTable(const std::array<Aka, 16>& akas, std::size_t records = 11);
+
+// One extension block as it lies in the extension data: its head, with the
+// length the block gives, and its body.
+Bytes blockBytes(const ExtensionBlock& block);
+
+}  // namespace fixture

@@ -1,0 +1,48 @@
+#include "fastecho/load_progress.h"
+
+#include <algorithm>
+
+namespace tolvane {
+namespace {
+
+// Bytes read into a piece that starts at `at` in the file and holds `size`.
+std::size_t readInto(const LoadProgress& progress, std::uint64_t at, std::size_t size) {
+  return progress.bytesRead <= at
+             ? 0
+             : static_cast<std::size_t>(std::min<std::uint64_t>(progress.bytesRead - at, size));
+}
+
+std::uint64_t nodesAt(const ConfigImage& image) {
+  return layout::header::kSize + image.junk.size();
+}
+
+std::uint64_t areasAt(const ConfigImage& image) {
+  return nodesAt(image) + image.nodes.size();
+}
+
+}  // namespace
+
+bool passed(const LoadProgress& progress, int line) {
+  return !progress.stoppedAt || *progress.stoppedAt > line;
+}
+
+std::size_t junkRead(const ConfigImage& image, const LoadProgress& progress) {
+  if (!passed(progress, 53)) {
+    return 0;
+  }
+  return readInto(progress, layout::header::kSize, image.junk.size());
+}
+
+std::size_t nodesRead(const ConfigImage& image, const LoadProgress& progress) {
+  return readInto(progress, nodesAt(image), image.nodes.size()) / layout::node::kSize;
+}
+
+std::size_t areasRead(const ConfigImage& image, const LoadProgress& progress) {
+  return readInto(progress, areasAt(image), image.areas.size()) / layout::area::kSize;
+}
+
+std::size_t tailRead(const ConfigImage& image, const LoadProgress& progress) {
+  return readInto(progress, areasAt(image) + image.areas.size(), image.tail.size());
+}
+
+}  // namespace tolvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "fastecho/config_image.h"
+
+namespace tolvane {
+
+// How far loading came: the numbered check that stopped it, if one did, and
+// how many bytes of the file had been read by then.
+struct LoadProgress {
+  std::optional<int> stoppedAt;
+  std::uint64_t bytesRead = 0;
+};
+
+// What of each piece was read, as the loader left it: the bytes of the
+// extension data, whole node and area records, trailing bytes.
+std::size_t junkRead(const ConfigImage& image, const LoadProgress& progress);
+std::size_t nodesRead(const ConfigImage& image, const LoadProgress& progress);
+std::size_t areasRead(const ConfigImage& image, const LoadProgress& progress);
+std::size_t tailRead(const ConfigImage& image, const LoadProgress& progress);
+
+// Whether loading got past the numbered check of `line` (the checks come
+// in ascending order).
+bool passed(const LoadProgress& progress, int line);
+
+}  // namespace tolvane

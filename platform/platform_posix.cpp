@@ -1,0 +1,78 @@
+// The POSIX side of the platform seam: Linux and the other POSIX hosts.
+// Replacing SQUISH.CFG has a file of its own, replace_file_posix.cpp.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+
+namespace tolvane::platform {
+namespace {
+
+int descriptor(std::intptr_t handle) {
+  return static_cast<int>(handle);
+}
+
+}  // namespace
+
+void setUpProcess() {}
+
+void exitAtOnce(int status) {
+  ::_exit(status);
+}
+
+InputFile::InputFile(const char* name) {
+  if (name == nullptr) {
+    return;
+  }
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  handle_ = fd;
+  // A directory opens on this host but never could on DOS: it is no file to
+  // read, and the sysop is better told to correct FE.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close();
+  }
+}
+
+InputFile::~InputFile() {
+  close();
+}
+
+void InputFile::close() {
+  if (handle_ != kClosed) {
+    ::close(descriptor(handle_));
+    handle_ = kClosed;
+  }
+}
+
+std::size_t InputFile::read(std::span<std::uint8_t> into) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const ssize_t n = ::read(descriptor(handle_), into.data() + got, into.size() - got);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+std::uint64_t InputFile::length() {
+  struct stat info {};
+  if (::fstat(descriptor(handle_), &info) != 0 || info.st_size < 0) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace tolvane::platform
