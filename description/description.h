@@ -58,6 +58,8 @@
 #include <string_view>
 #include <vector>
 
+#include "description/escapes.h"
+
 namespace tolvane::description {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -172,13 +174,12 @@ std::string printDescription(const Image& image, const Notes& notes = {});
 // DescriptionError naming its line.
 Image readDescription(std::string_view text);
 
-// A text with the bytes the language cannot hold as they are escaped: all
-// spaces in a word, only those at either end in a text that takes the rest
-// of a line. Comments use the same, so they stay on one line.
-enum class Spaces { InWord, AtEnds };
-std::string escaped(std::string_view text, Spaces spaces);
+// Throws the DescriptionError of the statement on `line`.
+[[noreturn]] void failAtLine(int line, const std::string& what);
 
 // The filler of trailing bytes not given: byte i is i * 7 + 1.
-std::uint8_t tailFiller(std::size_t i);
+inline std::uint8_t tailFiller(std::size_t i) {
+  return static_cast<std::uint8_t>(i * 7 + 1);
+}
 
 }  // namespace tolvane::description
