@@ -100,7 +100,7 @@ class AddressTexts {
  public:
   // Four five-digit numbers, three separators, "@" and a domain of 34.
   static constexpr std::size_t kSlot = 64;
-  static_assert(4 * 5 + 3 + 1 + layout::aka::domain.size <= kSlot);
+  static_assert(kAddressTextSize + 1 + layout::aka::domain.size <= kSlot);
 
   struct Slot {
     std::array<char, kSlot> text{};
