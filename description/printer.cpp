@@ -4,6 +4,7 @@
 #include "description/description.h"
 #include "description/escapes.h"
 #include "fastecho/address.h"
+#include "fastecho/packet_password.h"
 
 namespace tolvane::description {
 namespace {
@@ -139,19 +140,66 @@ void printAka(Printer& out, std::size_t i, const Aka& aka) {
   out.line(statement);
 }
 
+// What stands for a node's packet password: nothing when the record holds
+// none, a bare "password" when Squish can take it, else a stand-in of stars
+// that keeps why it cannot. The password itself is never printed.
+std::string passwordField(const Node& node) {
+  std::string_view held = node.password;
+  held = held.substr(0, std::min(held.find('\0'), std::size_t{9}));
+  if (held.empty()) {
+    return "";
+  }
+  const tolvane::PasswordFit fit = tolvane::passwordFit(held);
+  if (fit.writable()) {
+    return " password";
+  }
+  const std::string_view standIn = !fit.splitByte    ? kFullPassword
+                                   : !fit.fillsField ? kSplitPassword
+                                                     : kFullSplitPassword;
+  return " password=" + escaped(standIn, Spaces::InWord);
+}
+
 void printNode(Printer& out, const Node& node) {
   std::string statement = "node " + address(node.zone, node.net, node.node, node.point);
-  if (node.flags != 0) {
-    statement += " flags=" + hex(node.flags, 4);
+  for (const auto& [bit, word] : {std::pair{kDirectFlag, " direct"},
+                                  {kCrashFlag, " crash"},
+                                  {kHoldFlag, " hold"},
+                                  {kPassiveFlag, " passive"}}) {
+    if ((node.flags & bit) != 0) {
+      statement += word;
+    }
   }
-  // A packet password is never printed: only that one is set.
-  if (!node.password.empty()) {
-    statement += " password";
+  if (const unsigned packer = node.flags >> kPackerShift; packer != 0) {
+    statement += " packer=" + std::to_string(packer);
   }
+  if (!node.arcdest.allZero()) {
+    statement += " arcdest=" + tolvane::addressText(node.arcdest);
+  }
+  constexpr std::uint16_t kNamed =
+      kDirectFlag | kCrashFlag | kHoldFlag | kPassiveFlag | (0xF << kPackerShift);
+  if ((node.flags & ~kNamed) != 0) {
+    statement += " flags=" + hex(node.flags & ~kNamed, 4);
+  }
+  statement += passwordField(node);
   if (!node.areas.empty()) {
     statement += " areas=" + numberList(node.areas);
   }
   out.line(statement);
+}
+
+// Entry k of the packer table: the fields that hold something and that the
+// noarc text does not reach.
+void printPacker(Printer& out, const Image& image, std::size_t k) {
+  std::string statement;
+  for (const PackerField& field : kPackerFields) {
+    const std::string& text = image.packers[k].*field.text;
+    if (!text.empty() && !noArcReaches(image, packerFieldInNoArc(k, field))) {
+      statement += " " + std::string(field.word) + "=" + escaped(text, Spaces::InWord);
+    }
+  }
+  if (!statement.empty()) {
+    out.line("packer " + std::to_string(k) + statement);
+  }
 }
 
 void printArea(Printer& out, const Area& area) {
@@ -204,6 +252,9 @@ std::string printDescription(const Image& image, const Notes& notes) {
     }
   }
   out.text("noarc", image.noArcPath);
+  for (std::size_t k = 0; k < kPackers; ++k) {
+    printPacker(out, image, k);
+  }
   if (image.akaCount) {
     out.line("akacount " + std::to_string(*image.akaCount));
   }
@@ -252,8 +303,11 @@ std::string printDescription(const Image& image, const Notes& notes) {
   if (image.nodes != 0 || image.nodeRecords.empty()) {
     out.line("nodes " + std::to_string(image.nodes));
   }
-  for (const Node& node : image.nodeRecords) {
-    printNode(out, node);
+  for (std::size_t i = 0; i < image.nodeRecords.size(); ++i) {
+    printNode(out, image.nodeRecords[i]);
+    if (i < notes.nodes.size()) {
+      out.notes(notes.nodes[i]);
+    }
   }
 
   for (std::size_t i = 0; i < image.areas.size(); ++i) {

@@ -172,8 +172,28 @@ Node parseNode(const std::vector<std::string_view>& words, int line) {
   node.node = where[2];
   node.point = where[3];
   eachField(words, 2, line, [&](std::string_view name, std::optional<std::string_view> value) {
+    constexpr std::array<std::pair<std::string_view, std::uint16_t>, 4> kWords = {
+        {{"direct", kDirectFlag},
+         {"crash", kCrashFlag},
+         {"hold", kHoldFlag},
+         {"passive", kPassiveFlag}}};
+    for (const auto& [word, bit] : kWords) {
+      if (name == word) {
+        if (value) {
+          failAtLine(line, std::string(word) + " takes no value");
+        }
+        node.flags |= bit;
+        return true;
+      }
+    }
     if (name == "flags") {
-      node.flags = u16(needValue(value, name, line), line);
+      node.flags |= u16(needValue(value, name, line), line);
+    } else if (name == "packer") {
+      node.flags |= static_cast<std::uint16_t>(number(needValue(value, name, line), 15, line)
+                                               << kPackerShift);
+    } else if (name == "arcdest") {
+      const auto to = parseAddress(needValue(value, name, line), line);
+      node.arcdest = {to[0], to[1], to[2], to[3]};
     } else if (name == "password") {
       node.password = value ? unescaped(*value, line) : std::string(kHiddenPassword);
     } else if (name == "areas") {
@@ -265,6 +285,8 @@ class Reader {
       image_.originText = rest();
     } else if (keyword == "noarc") {
       image_.noArcPath = rest();
+    } else if (keyword == "packer") {
+      packer(words, n);
     } else if (keyword == "originline") {
       if (words.size() < 2) {
         failAtLine(n, "originline needs its number, 1 to 7");
@@ -317,6 +339,25 @@ class Reader {
     } else {
       failAtLine(n, "unknown statement '" + std::string(keyword) + "'");
     }
+  }
+
+  // "packer 2 name=ZIP command=... list=@": the fields given replace the
+  // entry's.
+  void packer(const std::vector<std::string_view>& words, int n) {
+    if (words.size() < 2) {
+      failAtLine(n, "packer needs its entry, 0 to 7: packer 2 name=ZIP");
+    }
+    const auto k = static_cast<std::size_t>(number(words[1], kPackers - 1, n));
+    eachField(words, 2, n, [&](std::string_view name, std::optional<std::string_view> value) {
+      for (std::size_t f = 0; f < kPackerFields.size(); ++f) {
+        if (name == kPackerFields[f].word) {
+          image_.packers[k].*kPackerFields[f].text = unescaped(needValue(value, name, n), n);
+          packerLines_[k][f] = n;
+          return true;
+        }
+      }
+      return false;
+    });
   }
 
   void akas(const std::vector<std::string_view>& words, int n) {
@@ -388,6 +429,20 @@ class Reader {
         block.length.reset();
       }
     }
+    // The bytes of the packer table that the noarc text reaches are the
+    // text's: a description sets them one way only.
+    for (std::size_t k = 0; k < kPackers; ++k) {
+      for (std::size_t f = 0; f < kPackerFields.size(); ++f) {
+        const PackerField& field = kPackerFields[f];
+        const std::size_t at = packerFieldInNoArc(k, field);
+        if (!(image_.packers[k].*field.text).empty() && noArcReaches(image_, at)) {
+          failAtLine(packerLines_[k][f], "the noarc text reaches packer " + std::to_string(k) +
+                                             "'s " + std::string(field.word) + " (byte " +
+                                             std::to_string(at) +
+                                             " of its field): a description sets one of the two");
+        }
+      }
+    }
     if (!seenNodes_) {
       image_.nodes = image_.nodeRecords.empty() ? 1 : 0;
     }
@@ -397,6 +452,7 @@ class Reader {
   Piece piece_ = Piece::None;
   bool seenAkas_ = false;
   bool seenNodes_ = false;
+  std::array<std::array<int, kPackerFields.size()>, kPackers> packerLines_{};
   std::uint64_t spent_ = 0;
 };
 
