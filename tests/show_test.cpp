@@ -206,6 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "its format revision is 4, not 5 (FastEcho 1.41 writes revision 5; 1.42 and later "
                  "write "
                  "6, which tolvane does not read)"},
+        StopCase{"TextFile",
+                 [] {
+                   Bytes b = changed([](Image&) {});
+                   const std::string text = "; SQUISH.CFG, not FastEcho's\r\n";
+                   std::copy(text.begin(), text.end(), b.begin());
+                   return b;
+                 },
+                 51,
+                 "its format revision is 8251, not 5 (FastEcho 1.41 writes revision 5; 1.42 and "
+                 "later write 6, which tolvane does not read); its first bytes are text: it looks "
+                 "like a text file"},
         StopCase{"OffsetZero", [] { return changed([](Image& i) { i.offset = 0; }); }, 52,
                  "its header gives the extension data no length (offset 0)"},
         StopCase{"Offset65536", [] { return changed([](Image& i) { i.offset = 65536; }); }, 53,
