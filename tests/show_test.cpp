@@ -11,12 +11,14 @@
 
 #include "base/version.h"
 #include "cmd/tolvane-show/round_trip.h"
+#include "fastecho/checks.h"
 #include "messages.h"
 #include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
+namespace checks = tolvane::checks;
 using fixture::Bytes;
 using fixture::Image;
 using support::Sandbox;
@@ -171,19 +173,23 @@ const std::size_t kJunkEnd =
 INSTANTIATE_TEST_SUITE_P(
     Show, Stops,
     testing::Values(
-        StopCase{"Empty", [] { return Bytes{}; }, 50,
+        StopCase{"Empty", [] { return Bytes{}; }, checks::kHeaderRead.line,
                  "the file holds 0 bytes, less than its 4644-byte header"},
-        StopCase{"ShortHeader", [] { return cut(100); }, 50,
+        StopCase{"ShortHeader", [] { return cut(100); }, checks::kHeaderRead.line,
                  "the file holds 100 bytes, less than its 4644-byte header"},
-        StopCase{"Revision4", [] { return changed([](Image& i) { i.revision = 4; }); }, 51,
-                 "its format revision is 4, not 5"},
-        StopCase{"OffsetZero", [] { return changed([](Image& i) { i.offset = 0; }); }, 52,
+        StopCase{"Revision4", [] { return changed([](Image& i) { i.revision = 4; }); },
+                 checks::kRevision.line, "its format revision is 4, not 5"},
+        StopCase{"OffsetZero", [] { return changed([](Image& i) { i.offset = 0; }); },
+                 checks::kOffsetSet.line,
                  "its header gives the extension data no length (offset 0)"},
-        StopCase{"Offset65536", [] { return changed([](Image& i) { i.offset = 65536; }); }, 53,
+        StopCase{"Offset65536", [] { return changed([](Image& i) { i.offset = 65536; }); },
+                 checks::kJunkGranted.line,
                  "65536 bytes of extension data" + kDos + " (at most 65535)"},
-        StopCase{"Offset65537", [] { return changed([](Image& i) { i.offset = 65537; }); }, 54,
+        StopCase{"Offset65537", [] { return changed([](Image& i) { i.offset = 65537; }); },
+                 checks::kJunkRead.line,
                  "65537 bytes of extension data" + kDos + " (at most 65535)"},
-        StopCase{"FileEndsInExtensionData", [] { return cut(fixture::kHeaderSize + 100); }, 54,
+        StopCase{"FileEndsInExtensionData", [] { return cut(fixture::kHeaderSize + 100); },
+                 checks::kJunkRead.line,
                  "the file ends inside the extension data, after 100 of its 468 bytes"},
         StopCase{"NoAkaTable",
                  [] {
@@ -192,28 +198,33 @@ INSTANTIATE_TEST_SUITE_P(
                      i.blocksBefore = {{3, Bytes(9, 0), {}}};
                    });
                  },
-                 62, "its extension data holds no AKA table (no block of type 7)"},
-        StopCase{"NoNodes", [] { return changed([](Image& i) { i.nodes = 0; }); }, 63,
-                 "the node table is empty (0 nodes)"},
-        StopCase{"Nodes215", [] { return changed([](Image& i) { i.nodes = 215; }); }, 63,
-                 "215 nodes" + kDos + " (at most 214)"},
+                 checks::kAkasFound.line,
+                 "its extension data holds no AKA table (no block of type 7)"},
+        StopCase{"NoNodes", [] { return changed([](Image& i) { i.nodes = 0; }); },
+                 checks::kNodesGranted.line, "the node table is empty (0 nodes)"},
+        StopCase{"Nodes215", [] { return changed([](Image& i) { i.nodes = 215; }); },
+                 checks::kNodesGranted.line, "215 nodes" + kDos + " (at most 214)"},
         StopCase{"FileEndsInNodes",
                  [] {
                    Bytes b = changed([](Image& i) { i.nodes = 2; });
                    b.resize(kJunkEnd + 400);
                    return b;
                  },
-                 64, "the file ends inside the node table, after 1 of its 2 records"},
-        StopCase{"NoAreas", [] { return changed([](Image& i) { i.areas.clear(); }); }, 65,
-                 "the area table is empty (0 areas)"},
+                 checks::kNodesRead.line,
+                 "the file ends inside the node table, after 1 of its 2 records"},
+        StopCase{"NoAreas", [] { return changed([](Image& i) { i.areas.clear(); }); },
+                 checks::kAreasGranted.line, "the area table is empty (0 areas)"},
         StopCase{"Areas400",
-                 [] { return changed([](Image& i) { i.areas.assign(400, i.areas[0]); }); }, 65,
-                 "400 areas" + kDos + " (at most 399)"},
-        StopCase{"FileEndsInAreas", [] { return cut(kJunkEnd + 306 + 100); }, 66,
+                 [] { return changed([](Image& i) { i.areas.assign(400, i.areas[0]); }); },
+                 checks::kAreasGranted.line, "400 areas" + kDos + " (at most 399)"},
+        StopCase{"FileEndsInAreas", [] { return cut(kJunkEnd + 306 + 100); },
+                 checks::kAreasRead.line,
                  "the file ends inside the area table, after 0 of its 1 records"},
-        StopCase{"Tail65536", [] { return changed([](Image& i) { i.tail.assign(65536, 1); }); }, 69,
+        StopCase{"Tail65536", [] { return changed([](Image& i) { i.tail.assign(65536, 1); }); },
+                 checks::kTailGranted.line,
                  "65536 bytes of trailing data after the area table" + kDos + " (at most 65535)"},
-        StopCase{"Tail65537", [] { return changed([](Image& i) { i.tail.assign(65537, 1); }); }, 70,
+        StopCase{"Tail65537", [] { return changed([](Image& i) { i.tail.assign(65537, 1); }); },
+                 checks::kTailRead.line,
                  "65537 bytes of trailing data after the area table" + kDos + " (at most 65535)"}),
     support::RowName());
 
