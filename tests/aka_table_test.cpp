@@ -33,7 +33,7 @@ Image withAkaBody(std::size_t body, std::uint8_t akaIndex) {
   table.resize(body, 0x11);
   image.blocksAfter = {{7, table, std::nullopt}, {3, Bytes(4, 0), std::nullopt}};
   image.outboundPath = "C:\\OUT";
-  image.areas = {{"AREA", 0, 0, 2, akaIndex, "P", ""}};
+  image.areas = {{.tag = "AREA", .akaIndex = akaIndex, .path = "P", .orderText = ""}};
   return image;
 }
 

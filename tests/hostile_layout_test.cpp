@@ -33,7 +33,7 @@ struct HostileCase : support::Row {
 // A second AKA table, told apart by its address.
 std::array<fixture::Aka, 16> otherAkas() {
   std::array<fixture::Aka, 16> akas{};
-  akas[0] = {3, 633, 2, 0, "z3"};
+  akas[0] = {.zone = 3, .net = 633, .node = 2, .point = 0, .domain = "z3"};
   return akas;
 }
 

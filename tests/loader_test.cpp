@@ -301,57 +301,64 @@ Bytes withArea(fixture::Area area) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loading, Refusals,
-    testing::Values(RefusalCase{"AkaBodyShortByLengthHoldsTenRecords",
-                                [] { return withBlocks({akaBlock(461)}); }, "",
-                                baseSquish(kBaseFourD)},
-                    RefusalCase{"AkaBodyCutByEndOfJunk",
-                                [] {
-                                  ExtensionBlock cut = akaBlock(462);
-                                  cut.body.resize(400);
-                                  return withBlocks({cut});
-                                },
-                                support::cutAkaTable(400, 462)},
-                    RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
-                                [] {
-                                  return withBlocks({akaBlock(), {7, Bytes{0}, 462}});
-                                },
-                                support::cutAkaTable(1, 462)},
-                    RefusalCase{"LastAkaBlockWins",
-                                [] {
-                                  return withBlocks({akaBlock(), block(7, 10)});
-                                },
-                                support::areaOnAka(1, "ONE", 0, 0)},
-                    RefusalCase{"TypeFive",
-                                [] {
-                                  return withArea({"ODD", 5, 0, 0, 0, "", ""});
-                                },
-                                support::areaOfType(2, "ODD", 5)},
-                    RefusalCase{"TypeFiveNotExported",
-                                [] {
-                                  return withArea({"ODD", 255, 0, 3, 0, "", ""});
-                                },
-                                support::areaOfType(2, "ODD", 255)},
-                    RefusalCase{"AkaIndex11OnSquishArea",
-                                [] {
-                                  return withArea({"FAR", 0, 0, 2, 11, "", ""});
-                                },
-                                support::areaOnAka(2, "FAR", 11, 11)},
-                    RefusalCase{"AkaIndex15OnMsgArea",
-                                [] {
-                                  return withArea({"FAR", 3, 0, 1, 15, "", ""});
-                                },
-                                support::areaOnAka(2, "FAR", 15, 11)},
-                    RefusalCase{"AkaIndex15OnUnwrittenArea",
-                                [] {
-                                  return withArea({"JAM", 0, 0, 3, 15, "", ""});
-                                },
-                                "", baseSquish(kBaseFourD)},
-                    // Entry 10 is held, and empty.
-                    RefusalCase{"AkaIndex10",
-                                [] {
-                                  return withArea({"TEN", 0, 0, 2, 10, "", ""});
-                                },
-                                "", baseSquish(kBaseFourD) + "EchoArea TEN  -$ -p0:0/0.0\r\n"}),
+    testing::Values(
+        RefusalCase{"AkaBodyShortByLengthHoldsTenRecords",
+                    [] { return withBlocks({akaBlock(461)}); }, "", baseSquish(kBaseFourD)},
+        RefusalCase{"AkaBodyCutByEndOfJunk",
+                    [] {
+                      ExtensionBlock cut = akaBlock(462);
+                      cut.body.resize(400);
+                      return withBlocks({cut});
+                    },
+                    support::cutAkaTable(400, 462)},
+        RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
+                    [] {
+                      return withBlocks({akaBlock(), {7, Bytes{0}, 462}});
+                    },
+                    support::cutAkaTable(1, 462)},
+        RefusalCase{"LastAkaBlockWins",
+                    [] {
+                      return withBlocks({akaBlock(), block(7, 10)});
+                    },
+                    support::areaOnAka(1, "ONE", 0, 0)},
+        RefusalCase{"TypeFive",
+                    [] {
+                      return withArea(
+                          {.tag = "ODD", .type = 5, .storage = 0, .path = "", .orderText = ""});
+                    },
+                    support::areaOfType(2, "ODD", 5)},
+        RefusalCase{"TypeFiveNotExported",
+                    [] {
+                      return withArea(
+                          {.tag = "ODD", .type = 255, .storage = 3, .path = "", .orderText = ""});
+                    },
+                    support::areaOfType(2, "ODD", 255)},
+        RefusalCase{
+            "AkaIndex11OnSquishArea",
+            [] { return withArea({.tag = "FAR", .akaIndex = 11, .path = "", .orderText = ""}); },
+            support::areaOnAka(2, "FAR", 11, 11)},
+        RefusalCase{"AkaIndex15OnMsgArea",
+                    [] {
+                      return withArea({.tag = "FAR",
+                                       .type = 3,
+                                       .storage = 1,
+                                       .akaIndex = 15,
+                                       .path = "",
+                                       .orderText = ""});
+                    },
+                    support::areaOnAka(2, "FAR", 15, 11)},
+        RefusalCase{
+            "AkaIndex15OnUnwrittenArea",
+            [] {
+              return withArea(
+                  {.tag = "JAM", .storage = 3, .akaIndex = 15, .path = "", .orderText = ""});
+            },
+            "", baseSquish(kBaseFourD)},
+        // Entry 10 is held, and empty.
+        RefusalCase{
+            "AkaIndex10",
+            [] { return withArea({.tag = "TEN", .akaIndex = 10, .path = "", .orderText = ""}); },
+            "", baseSquish(kBaseFourD) + "EchoArea TEN  -$ -p0:0/0.0\r\n"}),
     support::RowName());
 
 }  // namespace

@@ -43,8 +43,8 @@ Image migratingSystem() {
   image.originText = "Lund BBS";
   image.originLines[2] = "Second origin";
   image.akaCount = 2;  // the table holds 11
-  image.akas[0] = {2, 201, 329, 0, "fidonet"};
-  image.akas[1] = {21, 1, 101, 0, "fsxnet"};
+  image.akas[0] = {.zone = 2, .net = 201, .node = 329, .point = 0, .domain = "fidonet"};
+  image.akas[1] = {.zone = 21, .net = 1, .node = 101, .point = 0, .domain = "fsxnet"};
   image.nodes = 0;
   image.nodeRecords = {
       {2, 201, 0, 0, 0, "SECRET1", {1, 2}},
@@ -52,13 +52,54 @@ Image migratingSystem() {
       {21, 1, 100, 0, 0, "PW21", {3, 4}},
   };
   image.areas = {
-      {"FIDO.ECHO", 0, 1, 2, 0, "C:\\MSG\\FIDO", "fido", 0, 0x4000, 1},
-      {"NETMAIL2", 1, 0, 1, 0, "C:\\MSG\\NET2", "", 0, 0x4000, 2},
-      {"OLD.HUDSON", 0, 0, 0, 0, "5", "", 2, 5, 3},
-      {"FSX.JAM", 2, 0, 3, 1, "C:\\MSG\\FSXJAM", "", 0, 0x4000, 4},
-      {"GONE", 0, 2, 2, 1, "C:\\MSG\\GONE", "gone", 0, 0x8000, 4},
-      {"ODD.CODE", 0, 0, 5, 0, "C:\\MSG\\ODD", "", 0, 0x4000, 3000},
-      {"PASS", 0, 0, 7, 1, "", "", 0, 0x4000, 5},
+      {.tag = "FIDO.ECHO",
+       .orderKey = 1,
+       .path = "C:\\MSG\\FIDO",
+       .orderText = "fido",
+       .board = 0x4000,
+       .conference = 1},
+      {.tag = "NETMAIL2",
+       .type = 1,
+       .storage = 1,
+       .path = "C:\\MSG\\NET2",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 2},
+      {.tag = "OLD.HUDSON",
+       .storage = 0,
+       .path = "5",
+       .orderText = "",
+       .origin = 2,
+       .board = 5,
+       .conference = 3},
+      {.tag = "FSX.JAM",
+       .type = 2,
+       .storage = 3,
+       .akaIndex = 1,
+       .path = "C:\\MSG\\FSXJAM",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 4},
+      {.tag = "GONE",
+       .orderKey = 2,
+       .akaIndex = 1,
+       .path = "C:\\MSG\\GONE",
+       .orderText = "gone",
+       .board = 0x8000,
+       .conference = 4},
+      {.tag = "ODD.CODE",
+       .storage = 5,
+       .path = "C:\\MSG\\ODD",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 3000},
+      {.tag = "PASS",
+       .storage = 7,
+       .akaIndex = 1,
+       .path = "",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 5},
   };
   image.tail = {0x1A};
   return image;
@@ -233,9 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Show, RefusalsOnTheirAreas) {
   Sandbox box;
   box.input(changed([](Image& i) {
-    i.areas.push_back({"ODD", 5, 0, 2, 0, "C:\\MSG\\ODD", ""});
-    i.areas.push_back({"FAR", 0, 0, 1, 11, "C:\\MSG\\FAR", ""});
-    i.areas.push_back({"FAR.JAM", 0, 0, 3, 11, "C:\\MSG\\FARJAM", ""});
+    i.areas.push_back({.tag = "ODD", .type = 5, .path = "C:\\MSG\\ODD", .orderText = ""});
+    i.areas.push_back(
+        {.tag = "FAR", .storage = 1, .akaIndex = 11, .path = "C:\\MSG\\FAR", .orderText = ""});
+    i.areas.push_back({.tag = "FAR.JAM",
+                       .storage = 3,
+                       .akaIndex = 11,
+                       .path = "C:\\MSG\\FARJAM",
+                       .orderText = ""});
   }));
   const support::Outcome outcome = show(box);
   EXPECT_EQ(outcome.err, "");

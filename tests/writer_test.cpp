@@ -45,15 +45,20 @@ std::string convert(const Image& image, const std::string& mode) {
 // whole, known text.
 Image example() {
   Image image;
-  image.akas[0] = {2, 240, 1, 0, "alpha.2"};
-  image.akas[1] = {21, 100, 5, 0, "beta"};
+  image.akas[0] = {.zone = 2, .net = 240, .node = 1, .point = 0, .domain = "alpha.2"};
+  image.akas[1] = {.zone = 21, .net = 100, .node = 5, .point = 0, .domain = "beta"};
   image.netFilePath = "C:\\FD\\IN";
   image.originText = "Test system";
   image.outboundPath = "C:\\FD\\OUT";
   image.netmailPath = "C:\\FD\\NETMAIL";
   image.areas = {
-      {"TEST.ECHO", 0, 0, 2, 0, "C:\\MSG\\TEST", ""},
-      {"BAD_MAIL", 3, 0, 1, 1, "C:\\MSG\\BAD", ""},
+      {.tag = "TEST.ECHO", .path = "C:\\MSG\\TEST", .orderText = ""},
+      {.tag = "BAD_MAIL",
+       .type = 3,
+       .storage = 1,
+       .akaIndex = 1,
+       .path = "C:\\MSG\\BAD",
+       .orderText = ""},
   };
   return image;
 }
@@ -122,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EmptyAkaStillGivesItsNumbers",
                  [](Image& i) {
                    i.akas = {};
-                   i.akas[0] = {1, 0, 3, 4, "x.y"};
-                   i.areas = {{"E", 0, 0, 2, 0, "P", ""}};
+                   i.akas[0] = {.zone = 1, .net = 0, .node = 3, .point = 4, .domain = "x.y"};
+                   i.areas = {{.tag = "E", .path = "P", .orderText = ""}};
                  },
                  "-5d",
                  kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f "
@@ -153,11 +158,24 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{
             "OutboundPerDomainEachLineNothingMerged",
             [](Image& i) {
-              i.akas[0] = {2, 240, 1, 0, "zero"};  // entry 0 never gets one
-              i.akas[3] = {21, 101, 1, 0, "beta.net"};
-              i.akas[5] = {39, 1, 2, 3, ".hidden"};  // empty once shortened
-              i.akas[7] = {0, 0, 0, 0, "unused"};    // empty entry
-              i.akas[10] = {65535, 65535, 65535, 65535, "gamma.a.b"};
+              i.akas[0] = {.zone = 2,
+                           .net = 240,
+                           .node = 1,
+                           .point = 0,
+                           .domain = "zero"};  // entry 0 never gets one
+              i.akas[3] = {.zone = 21, .net = 101, .node = 1, .point = 0, .domain = "beta.net"};
+              i.akas[5] = {.zone = 39,
+                           .net = 1,
+                           .node = 2,
+                           .point = 3,
+                           .domain = ".hidden"};  // empty once shortened
+              i.akas[7] = {
+                  .zone = 0, .net = 0, .node = 0, .point = 0, .domain = "unused"};  // empty entry
+              i.akas[10] = {.zone = 65535,
+                            .net = 65535,
+                            .node = 65535,
+                            .point = 65535,
+                            .domain = "gamma.a.b"};
               i.outboundPath = "C:\\FD\\OUT\\";
               noAreas(i);
             },
@@ -184,11 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"KeywordOfEveryType",
                  [](Image& i) {
                    i.akas[1] = {};
-                   i.areas = {{"T0", 0, 0, 1, 0, "P0", ""},
-                              {"T1", 1, 0, 1, 0, "P1", ""},
-                              {"T2", 2, 0, 2, 0, "P2", ""},
-                              {"T3", 3, 0, 1, 0, "P3", ""},
-                              {"T4", 4, 0, 2, 0, "P4", ""}};
+                   i.areas = {{.tag = "T0", .storage = 1, .path = "P0", .orderText = ""},
+                              {.tag = "T1", .type = 1, .storage = 1, .path = "P1", .orderText = ""},
+                              {.tag = "T2", .type = 2, .path = "P2", .orderText = ""},
+                              {.tag = "T3", .type = 3, .storage = 1, .path = "P3", .orderText = ""},
+                              {.tag = "T4", .type = 4, .path = "P4", .orderText = ""}};
                  },
                  "-4d",
                  lines({"Address 2:240/1.0"}) + kMiddle4 +
@@ -265,7 +283,7 @@ TEST(TextFields, UnnamedHeaderBytesChangeNothing) {
 TEST(TextFields, EightBitTextsPassUnchanged) {
   Image image = example();
   image.originText = "\x8e\x99\x9a \xe1 caf\xe9";
-  image.areas = {{"\xfc\x62\x65r", 0, 0, 2, 0, "C:\\M\xf6G", ""}};
+  image.areas = {{.tag = "\xfc\x62\x65r", .path = "C:\\M\xf6G", .orderText = ""}};
   const std::string text = convert(image, "-4d");
   EXPECT_NE(text.find("Origin \x8e\x99\x9a \xe1 caf\xe9\r\n"), std::string::npos);
   EXPECT_NE(text.find("EchoArea \xfc\x62\x65r C:\\M\xf6G -$ -p2:240/1.0\r\n"), std::string::npos);
@@ -340,7 +358,7 @@ class Pieces final : public tolvane::platform::TextSink {
 TEST(Pieces, TheSameTextEachTimeAndAPieceAtATime) {
   Image image = example();
   image.outboundPath = "C:\\FD\\OUT\\";
-  image.akas[2] = {3, 4, 5, 6, "gamma.x.y"};
+  image.akas[2] = {.zone = 3, .net = 4, .node = 5, .point = 6, .domain = "gamma.x.y"};
   image.areas.assign(399, image.areas[0]);
   for (const std::string mode : {"-4d", "-5d"}) {
     Made made(image, mode == "-4d" ? tolvane::AddressMode::FourD : tolvane::AddressMode::FiveD);

@@ -38,9 +38,9 @@ std::optional<std::string> Sandbox::squish() const {
 
 fixture::Image baseImage() {
   fixture::Image image;
-  image.akas[0] = {2, 240, 1, 0, "alpha"};
+  image.akas[0] = {.zone = 2, .net = 240, .node = 1, .point = 0, .domain = "alpha"};
   image.netmailPath = "C:\\FD\\NETMAIL";
-  image.areas.push_back({"ONE", 0, 0, 2, 0, "C:\\MSG\\ONE", ""});
+  image.areas.push_back({.tag = "ONE", .path = "C:\\MSG\\ONE", .orderText = ""});
   image.tail = {0x1A, 0x1A};
   return image;
 }
