@@ -30,9 +30,10 @@ TEST_P(Address, TextInBothModes) {
     ASSERT_EQ(box.run({"tolvane", five ? "-5d" : "-4d"}).status, 0);
     const std::string text = box.squish().value();
     const std::string& address = five ? c.fiveD : c.fourD;
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Address " + address);
-    EXPECT_NE(text.find(" -f -p" + address + "\r\nEchoArea A P -f -p" + address + "\r\n"),
-              std::string::npos)
+    EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), support::line::address(address));
+    EXPECT_NE(
+        text.find(support::line::netmail(address) + support::line::echoArea("A", "P", 1, address)),
+        std::string::npos)
         << text;
   }
 }

@@ -11,13 +11,17 @@ namespace {
 
 using fixture::Bytes;
 using fixture::Image;
+namespace line = support::line;
 
 // Entry i: zone 1 + i, net 100 + i, node i, domain net<i>.org.
 std::array<fixture::Aka, 16> sixteenAkas() {
   std::array<fixture::Aka, 16> akas{};
   for (std::uint16_t i = 0; i < akas.size(); ++i) {
-    akas[i] = {static_cast<std::uint16_t>(1 + i), static_cast<std::uint16_t>(100 + i), i, 0,
-               "net" + std::to_string(i) + ".org"};
+    akas[i] = {.zone = static_cast<std::uint16_t>(1 + i),
+               .net = static_cast<std::uint16_t>(100 + i),
+               .node = i,
+               .point = 0,
+               .domain = "net" + std::to_string(i) + ".org"};
   }
   return akas;
 }
@@ -48,15 +52,15 @@ std::string address(std::size_t i, bool five) {
 std::string expected(std::size_t held, std::size_t akaIndex, bool five) {
   std::string text;
   for (std::size_t i = 0; i < held; ++i) {
-    text += "Address " + address(i, five) + "\r\n";
+    text += line::address(address(i, five));
   }
-  text += "Compress compress.cfg\r\nNetFile \r\nOrigin \r\nOutBound C:\\OUT\r\n";
+  text += line::compress() + line::netFile("") + line::origin("") + line::outBound("C:\\OUT");
   for (std::size_t i = 1; five && i < held; ++i) {
-    text += "Outbound C:\\net" + std::to_string(i) + " " + std::to_string(1 + i) + "\r\n";
+    text += line::outbound("C:\\net" + std::to_string(i), static_cast<unsigned>(1 + i));
   }
   const std::string netmail = held > 0 ? address(0, five) : (five ? "0:0/0.0@" : "0:0/0.0");
-  text += "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p" + netmail + "\r\n";
-  text += "EchoArea AREA P -$ -p" + address(akaIndex, five) + "\r\n";
+  text += line::netmail(netmail);
+  text += line::echoArea("AREA", "P", 2, address(akaIndex, five));
   return text;
 }
 

@@ -109,7 +109,7 @@ TEST(Description, TextsOfAnyByteReadBackInEveryPlace) {
     image.akas[3].domain = t.text;
     image.nodes = 0;
     image.nodeRecords.push_back({1, 2, 3, 4, 0x0400, "", {5, 6, 2047}});
-    image.areas.push_back({t.text, 0, 0, 2, 0, t.text, t.text});
+    image.areas.push_back({.tag = t.text, .path = t.text, .orderText = t.text});
     EXPECT_EQ(readDescription(printDescription(image)), image) << printDescription(image);
   }
 }

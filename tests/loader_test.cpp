@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "AkaIndex10",
             [] { return withArea({.tag = "TEN", .akaIndex = 10, .path = "", .orderText = ""}); },
-            "", baseSquish(kBaseFourD) + "EchoArea TEN  -$ -p0:0/0.0\r\n"}),
+            "", baseSquish(kBaseFourD) + support::line::echoArea("TEN", "", 2, "0:0/0.0")}),
     support::RowName());
 
 }  // namespace

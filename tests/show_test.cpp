@@ -466,13 +466,17 @@ class RandomImages {
       image.nodeRecords.push_back(node);
     }
     for (std::size_t a = 1 + pick(8); a > 0; --a) {
-      image.areas.push_back({text(41), static_cast<std::uint8_t>(pick(20) == 0 ? 5 : pick(5)),
-                             static_cast<std::uint8_t>(pick(32)),
-                             static_cast<std::uint8_t>(pick(8)),
-                             static_cast<std::uint8_t>(pick(6) == 0 ? pick(16) : pick(3)), text(56),
-                             text(42), static_cast<std::uint8_t>(pick(8)),
-                             static_cast<std::uint16_t>(pick(2) == 0 ? 0x4000 : pick(201)),
-                             static_cast<std::uint16_t>(pick(10) == 0 ? 3000 : pick(12))});
+      image.areas.push_back(
+          {.tag = text(41),
+           .type = static_cast<std::uint8_t>(pick(20) == 0 ? 5 : pick(5)),
+           .orderKey = static_cast<std::uint8_t>(pick(32)),
+           .storage = static_cast<std::uint8_t>(pick(8)),
+           .akaIndex = static_cast<std::uint8_t>(pick(6) == 0 ? pick(16) : pick(3)),
+           .path = text(56),
+           .orderText = text(42),
+           .origin = static_cast<std::uint8_t>(pick(8)),
+           .board = static_cast<std::uint16_t>(pick(2) == 0 ? 0x4000 : pick(201)),
+           .conference = static_cast<std::uint16_t>(pick(10) == 0 ? 3000 : pick(12))});
     }
     image.tail = Bytes(pick(5) == 0 ? 0 : pick(40));
     for (auto& byte : image.tail) {
