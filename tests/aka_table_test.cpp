@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "messages.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::string expected(std::size_t held, std::size_t akaIndex, bool five) {
   return text;
 }
 
-struct TableCase {
+struct TableCase : support::Row {
   std::size_t body;
   std::size_t held;
 };
@@ -97,14 +98,14 @@ TEST_P(AkaTable, HoldsItsWholeRecordsUpToSixteen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loading, AkaTable,
-                         testing::Values(TableCase{0, 0}, TableCase{42, 1}, TableCase{126, 3},
-                                         TableCase{420, 10}, TableCase{461, 10}, TableCase{462, 11},
-                                         TableCase{504, 12}, TableCase{672, 16},
-                                         TableCase{714, 16}),
-                         [](const testing::TestParamInfo<TableCase>& info) {
-                           return "Body" + std::to_string(info.param.body);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Loading, AkaTable,
+    testing::Values(TableCase{{"Body0"}, 0, 0}, TableCase{{"Body42"}, 42, 1},
+                    TableCase{{"Body126"}, 126, 3}, TableCase{{"Body420"}, 420, 10},
+                    TableCase{{"Body461"}, 461, 10}, TableCase{{"Body462"}, 462, 11},
+                    TableCase{{"Body504"}, 504, 12}, TableCase{{"Body672"}, 672, 16},
+                    TableCase{{"Body714"}, 714, 16}),
+    support::RowName());
 
 // The head's length decides, not the bytes behind it: a table whose length
 // reaches past the end of the extension data is refused as a cut file, even

@@ -176,19 +176,23 @@ INSTANTIATE_TEST_SUITE_P(
 // largest, never wrapped to a small one (4 GiB would load as no trailing
 // bytes at all). The trailing bytes are a hole where the host allows one.
 TEST(BigFiles, TrailingGibibytesKeepTheirChecks) {
-  const std::pair<std::uint64_t, int> cases[] = {
-      {std::uint64_t{1} << 31, checks::kTailGranted.line},
-      {(std::uint64_t{1} << 31) + 1, checks::kTailRead.line},
-      {std::uint64_t{1} << 32, checks::kTailRead.line}};
-  for (const auto& [trailing, line] : cases) {
+  struct BigCase : support::Row {
+    std::uint64_t trailing;
+    int line;
+  };
+  const BigCase cases[] = {
+      {{"TwoGibibytes"}, std::uint64_t{1} << 31, checks::kTailGranted.line},
+      {{"TwoGibibytesAndOne"}, (std::uint64_t{1} << 31) + 1, checks::kTailRead.line},
+      {{"FourGibibytes"}, std::uint64_t{1} << 32, checks::kTailRead.line}};
+  for (const BigCase& c : cases) {
     Sandbox box;
     box.input(goodImage());
-    if (!support::extendSparse(box.feDir() / "FASTECHO.CFG", kGoodSize + trailing)) {
-      GTEST_SKIP() << "this host cannot hold a file of " << kGoodSize + trailing << " bytes here";
+    if (!support::extendSparse(box.feDir() / "FASTECHO.CFG", kGoodSize + c.trailing)) {
+      GTEST_SKIP() << "this host cannot hold a file of " << kGoodSize + c.trailing << " bytes here";
     }
     const support::Outcome outcome = box.run({"tolvane", "-5d"});
-    EXPECT_EQ(outcome.err, assertionStop(line)) << trailing << " trailing bytes";
-    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err, assertionStop(c.line)) << c.name;
+    EXPECT_EQ(outcome.status, 3) << c.name;
   }
 }
 

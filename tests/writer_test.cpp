@@ -209,21 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
 // The per-domain Outbound lines name the parent of the outbound directory.
 // A path without a backslash has none: the domain then stands alone.
 TEST(Outbound, ParentOfTheOutboundDirectory) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"C:\\FD\\OUT", "C:\\FD\\beta"},
-      {"C:\\FD\\OUT\\", "C:\\FD\\OUT\\beta"},
-      {"C:\\A\\B\\C", "C:\\A\\B\\beta"},
-      {"\\OUT", "\\beta"},
-      {"OUT", "beta"},
-      {"", "beta"},
+  struct ParentCase : support::Row {
+    std::string outbound;
+    std::string perDomain;
   };
-  for (const auto& [outbound, perDomain] : cases) {
+  const ParentCase cases[] = {
+      {{"ParentFolder"}, "C:\\FD\\OUT", "C:\\FD\\beta"},
+      {{"TrailingBackslashIsTheFolder"}, "C:\\FD\\OUT\\", "C:\\FD\\OUT\\beta"},
+      {{"DeeperPath"}, "C:\\A\\B\\C", "C:\\A\\B\\beta"},
+      {{"RootFolder"}, "\\OUT", "\\beta"},
+      {{"NoBackslash"}, "OUT", "beta"},
+      {{"Empty"}, "", "beta"},
+  };
+  for (const ParentCase& c : cases) {
     Image image = example();
-    image.outboundPath = outbound;
+    image.outboundPath = c.outbound;
     const std::string text = convert(image, "-5d");
-    EXPECT_NE(
-        text.find("\r\n" + line::outBound(outbound) + line::outbound(perDomain, 21) + "NetArea "),
-        std::string::npos)
+    EXPECT_NE(text.find("\r\n" + line::outBound(c.outbound) + line::outbound(c.perDomain, 21) +
+                        "NetArea "),
+              std::string::npos)
+        << c.name << "\n"
         << text;
   }
 }
