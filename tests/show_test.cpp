@@ -11,6 +11,7 @@
 
 #include "base/version.h"
 #include "cmd/tolvane-show/round_trip.h"
+#include "command_cases.h"
 #include "fastecho/checks.h"
 #include "messages.h"
 #include "rows.h"
@@ -321,88 +322,68 @@ TEST(Show, RefusedAkaTableAfterTheTable) {
       << outcome.out;
 }
 
-struct CommandCase : support::Row {
-  std::vector<std::string> argv;
-  std::optional<std::string> fe;  // the box's FE folder when not set here
-  std::string out;                // beginning of standard output
-  std::string err;
-  int status;
-};
-
-class ShowCommandLine : public testing::TestWithParam<CommandCase> {};
+class ShowCommandLine : public testing::TestWithParam<support::CommandCase> {};
 
 TEST_P(ShowCommandLine, StreamsAndStatus) {
-  const CommandCase& c = GetParam();
   Sandbox box;
   box.input(support::baseImage());
   std::filesystem::create_directory(box.feDir() / "folder");
   support::writeFile(box.feDir() / "-x", support::baseImage().bytes());
-  support::Invocation invocation = box.invocation(c.argv);
+  support::Invocation invocation = box.invocation({"tolvane-show"});
   invocation.program = support::showProgram();
   invocation.cwd = box.feDir();
-  if (c.fe) {
-    invocation.fe = *c.fe == "unset" ? std::optional<std::string>() : c.fe;
-  }
-  const support::Outcome outcome = support::runTolvane(invocation);
-  EXPECT_TRUE(outcome.out.starts_with(c.out)) << outcome.out;
-  if (c.out.empty()) {
-    EXPECT_EQ(outcome.out, "");
-  }
-  EXPECT_EQ(outcome.err, c.err);
-  EXPECT_EQ(outcome.status, c.status);
+  support::expectCommandLine(GetParam(), invocation);
 }
+
+using support::CommandCase;
 
 INSTANTIATE_TEST_SUITE_P(
     Show, ShowCommandLine,
     testing::Values(
-        CommandCase{
-            "Help", {"tolvane-show", "--help"}, {}, "Usage: tolvane-show [FILE]\nShows", "", 0},
-        CommandCase{"Version",
-                    {"tolvane-show", "--version", "x"},
-                    {},
-                    support::versionLine("tolvane-show"),
+        CommandCase{"Help", {"--help"}, "Usage: tolvane-show [FILE]\nShows", "", 0, true},
+        CommandCase{"HelpAfterTwoFiles",
+                    {"FASTECHO.CFG", "FASTECHO.CFG", "--help"},
+                    "Usage: tolvane-show [FILE]\nShows",
                     "",
-                    0},
-        CommandCase{
-            "FileFromFe", {"tolvane-show"}, ".", support::show::title("./FASTECHO.CFG"), "", 0},
+                    0,
+                    true},
+        CommandCase{"Version", {"--version", "x"}, support::versionLine("tolvane-show"), "", 0},
+        CommandCase{"FileFromFe", {}, support::show::title("./FASTECHO.CFG"), "", 0, true, "."},
         CommandCase{"FileNamed",
-                    {"tolvane-show", "FASTECHO.CFG"},
-                    "unset",
+                    {"FASTECHO.CFG"},
                     support::show::title("FASTECHO.CFG"),
                     "",
-                    0},
+                    0,
+                    true,
+                    std::nullopt,
+                    true},
         CommandCase{"DashDashBeforeAFileNamedLikeAnOption",
-                    {"tolvane-show", "--", "-x"},
-                    {},
+                    {"--", "-x"},
                     support::show::title("-x"),
                     "",
-                    0},
+                    0,
+                    true},
         CommandCase{"NoFileAndNoFe",
-                    {"tolvane-show"},
-                    "unset",
+                    {},
                     "",
                     support::show::usageError("no file given, and FE is not set"),
-                    2},
-        CommandCase{"UnknownOption",
-                    {"tolvane-show", "-x"},
-                    {},
+                    2,
+                    false,
+                    std::nullopt,
+                    true},
+        CommandCase{"UnknownOption", {"-x"}, "", support::show::usageError("unknown option -x"), 2},
+        CommandCase{"UnknownOptionAfterTwoFiles",
+                    {"FASTECHO.CFG", "FASTECHO.CFG", "--unix"},
                     "",
-                    support::show::usageError("unknown option -x"),
+                    support::show::usageError("unknown option --unix"),
                     2},
         CommandCase{"TwoFiles",
-                    {"tolvane-show", "FASTECHO.CFG", "FASTECHO.CFG"},
-                    {},
+                    {"FASTECHO.CFG", "FASTECHO.CFG"},
                     "",
                     support::show::usageError("one file at most"),
                     2},
-        CommandCase{"Missing",
-                    {"tolvane-show", "NONE.CFG"},
-                    {},
-                    "",
-                    support::show::cannotOpen("NONE.CFG"),
-                    2},
-        CommandCase{
-            "Folder", {"tolvane-show", "folder"}, {}, "", support::show::cannotOpen("folder"), 2}),
+        CommandCase{"Missing", {"NONE.CFG"}, "", support::show::cannotOpen("NONE.CFG"), 2},
+        CommandCase{"Folder", {"folder"}, "", support::show::cannotOpen("folder"), 2}),
     support::RowName());
 
 // The version of --version is the one in every man page.
