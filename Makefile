@@ -31,19 +31,21 @@ run:
 
 test: test-plain test-sanitized
 
+# Every test of one preset: $(call preset-tests,PACKAGES,PRESET,TITLE)
+# installs what it needs, then configures, builds and runs the tests.
+define preset-tests
+	@tools/ensure-packages.sh $(1)
+	@echo "== tests: $(3) =="
+	cmake --preset $(2)
+	cmake --build --preset $(2) -j $(JOBS)
+	ctest --preset $(2) -j $(JOBS)
+endef
+
 test-plain:
-	@tools/ensure-packages.sh $(TEST_PACKAGES)
-	@echo "== tests: plain build (build-test) =="
-	cmake --preset plain
-	cmake --build --preset plain -j $(JOBS)
-	ctest --preset plain -j $(JOBS)
+	$(call preset-tests,$(TEST_PACKAGES),plain,plain build (build-test))
 
 test-sanitized:
-	@tools/ensure-packages.sh $(TEST_PACKAGES)
-	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan) =="
-	cmake --preset sanitized
-	cmake --build --preset sanitized -j $(JOBS)
-	ctest --preset sanitized -j $(JOBS)
+	$(call preset-tests,$(TEST_PACKAGES),sanitized,AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan))
 
 # tolvane.exe and the other programs for 64-bit Windows, in build-windows.
 windows:
@@ -65,11 +67,7 @@ test-s390x:
 	  dpkg-query -W -f='$${Status}' gcc-multilib 2>/dev/null | grep -q '^install ok'; then \
 	  echo "g++-s390x-linux-gnu conflicts with gcc-multilib, which is installed:" >&2; \
 	  echo "remove it first (apt-get remove gcc-multilib) to run test-s390x" >&2; exit 1; fi
-	@tools/ensure-packages.sh $(S390X_TEST_PACKAGES)
-	@echo "== tests: s390x build under qemu-user (build-s390x-test) =="
-	cmake --preset s390x-test
-	cmake --build --preset s390x-test -j $(JOBS)
-	ctest --preset s390x-test -j $(JOBS)
+	$(call preset-tests,$(S390X_TEST_PACKAGES),s390x-test,s390x build under qemu-user (build-s390x-test))
 
 fuzz:
 	@fuzz/run.sh
