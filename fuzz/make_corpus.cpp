@@ -85,7 +85,8 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
   add("order-texts", changed([](Image& i) {
         i.areas.clear();
         for (const char* text : {"zeta", "Zeta", "_under", "[x", "{y", "a", "A", "", "za"}) {
-          i.areas.push_back({std::string("T") + text, 0, 3, 2, 0, "P", text});
+          i.areas.push_back(
+              {.tag = std::string("T") + text, .orderKey = 3, .path = "P", .orderText = text});
         }
       }));
   add("no-backslash-outbound", changed([](Image& i) { i.outboundPath = "OUT"; }));
