@@ -1,5 +1,7 @@
 # Quick start: `make run` converts the bundled example, `make test` runs every
 # test, normally and under AddressSanitizer with UndefinedBehaviorSanitizer.
+# Each build folder is a preset of CMakePresets.json (`cmake --list-presets`),
+# so `cmake --preset sanitized` and the like work without make as well.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake:cmake g++:g++ make:make
@@ -18,8 +20,8 @@ all: build
 
 build:
 	@tools/ensure-packages.sh $(BUILD_PACKAGES)
-	cmake -S . -B build -DBUILD_TESTING=OFF
-	cmake --build build -j $(JOBS)
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 
 # Walks the bundled example through a migration in scratch/: tolvane-show,
 # tolvane in both modes, tolvane-check (tools/run-example.sh).
@@ -29,36 +31,35 @@ run:
 
 test: test-plain test-sanitized
 
+# Every test of one preset: $(call preset-tests,PACKAGES,PRESET,TITLE)
+# installs what it needs, then configures, builds and runs the tests.
+define preset-tests
+	@tools/ensure-packages.sh $(1)
+	@echo "== tests: $(3) =="
+	cmake --preset $(2)
+	cmake --build --preset $(2) -j $(JOBS)
+	ctest --preset $(2) -j $(JOBS)
+endef
+
 test-plain:
-	@tools/ensure-packages.sh $(TEST_PACKAGES)
-	@echo "== tests: plain build (build-test) =="
-	cmake -S . -B build-test -DBUILD_TESTING=ON
-	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	$(call preset-tests,$(TEST_PACKAGES),plain,plain build (build-test))
 
 test-sanitized:
-	@tools/ensure-packages.sh $(TEST_PACKAGES)
-	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan) =="
-	cmake -S . -B build-asan -DBUILD_TESTING=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --no-tests=error -j $(JOBS)
+	$(call preset-tests,$(TEST_PACKAGES),sanitized,AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan))
 
 # tolvane.exe and the other programs for 64-bit Windows, in build-windows.
 windows:
 	@tools/ensure-packages.sh $(WINDOWS_PACKAGES)
-	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=tools/toolchain-windows.cmake \
-	  -DBUILD_TESTING=OFF
-	cmake --build build-windows -j $(JOBS)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
 
 # Every test, cross-built for Windows and run under Wine.
 test-windows:
 	@tools/ensure-packages.sh $(WINDOWS_TEST_PACKAGES)
 	@echo "== tests: Windows build under Wine (build-windows-test) =="
-	cmake -S . -B build-windows-test -DCMAKE_TOOLCHAIN_FILE=tools/toolchain-windows.cmake \
-	  -DBUILD_TESTING=ON
-	tools/with-wine.sh sh -c 'cmake --build build-windows-test -j $(JOBS) && \
-	  cd build-windows-test && ctest --output-on-failure --no-tests=error -j $(JOBS)'
+	cmake --preset windows-test
+	tools/with-wine.sh sh -c 'cmake --build --preset windows-test -j $(JOBS) && \
+	  ctest --preset windows-test -j $(JOBS)'
 
 # Every test, cross-built for s390x (big-endian) and run under qemu-user.
 test-s390x:
@@ -66,12 +67,7 @@ test-s390x:
 	  dpkg-query -W -f='$${Status}' gcc-multilib 2>/dev/null | grep -q '^install ok'; then \
 	  echo "g++-s390x-linux-gnu conflicts with gcc-multilib, which is installed:" >&2; \
 	  echo "remove it first (apt-get remove gcc-multilib) to run test-s390x" >&2; exit 1; fi
-	@tools/ensure-packages.sh $(S390X_TEST_PACKAGES)
-	@echo "== tests: s390x build under qemu-user (build-s390x-test) =="
-	cmake -S . -B build-s390x-test -DCMAKE_TOOLCHAIN_FILE=tools/toolchain-s390x.cmake \
-	  -DBUILD_TESTING=ON
-	cmake --build build-s390x-test -j $(JOBS)
-	cd build-s390x-test && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	$(call preset-tests,$(S390X_TEST_PACKAGES),s390x-test,s390x build under qemu-user (build-s390x-test))
 
 fuzz:
 	@fuzz/run.sh

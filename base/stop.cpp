@@ -7,15 +7,15 @@ namespace tolvane {
 Stop::Stop(Kind kind, int line, std::string text)
     : kind_(kind), line_(line), text_(std::move(text)) {}
 
-Stop Stop::failedCheck(const Check& check) {
+Stop Stop::assertion(const Assertion& assertion) {
   std::string text = "Assertion failed: ";
-  text += check.expression;
+  text += assertion.expression;
   text += ", file tolvane, line ";
-  text += std::to_string(check.line);
+  text += std::to_string(assertion.line);
   text += '\n';
   // The DOS runtime writes this line itself, straight to the error stream.
   text += "Abnormal program termination\r\n";
-  return Stop(Kind::Check, check.line, std::move(text));
+  return Stop(Kind::Assertion, assertion.line, std::move(text));
 }
 
 Stop Stop::openFailure(std::string message) {

@@ -6,9 +6,9 @@
 
 namespace tolvane {
 
-// One numbered check of a stage: the line and expression text that the check
-// stop prints when it fails.
-struct Check {
+// One assertion of the DOS program: the line and expression text that its
+// runtime prints when the assertion fails.
+struct Assertion {
   int line;
   std::string_view expression;
 };
@@ -19,18 +19,18 @@ struct Check {
 class Stop : public std::exception {
  public:
   enum class Kind {
-    Check,        // a numbered check failed: status 3, nothing else flushed
+    Assertion,    // a DOS assertion failed: status 3, nothing else flushed
     OpenFailure,  // a file could not be opened or written: status = length of the message
     Refusal,      // the configuration holds what cannot be converted: status 3
   };
 
-  static Stop failedCheck(const Check& check);
+  static Stop assertion(const Assertion& assertion);
   static Stop openFailure(std::string message);
   static Stop refusal(std::string_view argv0, std::string_view what);
 
   Kind kind() const { return kind_; }
-  // The line of a failed check, 0 for the other kinds.
-  int checkLine() const { return line_; }
+  // The line of a failed assertion, 0 for the other kinds.
+  int assertionLine() const { return line_; }
   // Everything the stop writes to the error stream, byte for byte.
   const std::string& errorText() const { return text_; }
   int status() const;
@@ -45,10 +45,10 @@ class Stop : public std::exception {
   std::string text_;
 };
 
-// Fails the check unless `holds`.
-inline void require(bool holds, const Check& check) {
+// Fails the assertion unless `holds`.
+inline void require(bool holds, const Assertion& assertion) {
   if (!holds) {
-    throw Stop::failedCheck(check);
+    throw Stop::assertion(assertion);
   }
 }
 

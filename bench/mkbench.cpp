@@ -118,9 +118,10 @@ fixture::Image oneArea() {
   image.netFilePath = "C:\\FD\\IN";
   image.outboundPath = "C:\\FD\\OUT";
   image.originText = "One area";
-  image.akas[0] = {2, 200, 1, 0, "fidonet"};
+  image.akas[0] = {.zone = 2, .net = 200, .node = 1, .point = 0, .domain = "fidonet"};
   image.nodes = 1;
-  image.areas.push_back({"ONE.AREA", 0, 1, 2, 0, "C:\\MSG\\ONE", "one"});
+  image.areas.push_back(
+      {.tag = "ONE.AREA", .orderKey = 1, .path = "C:\\MSG\\ONE", .orderText = "one"});
   return image;
 }
 

@@ -28,9 +28,8 @@ tools/ensure-packages.sh cmake:cmake g++:g++ gcc:gcc make:make valgrind:valgrind
   time:/usr/bin/time
 
 echo "== building for release (build-bench) =="
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTOLVANE_BENCH=ON \
-  >/dev/null
-cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 tolvane=$root/build-bench/tolvane
 floor=$root/build-bench/bench/floor

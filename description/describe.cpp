@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "fastecho/checks.h"
 #include "fastecho/extension_chain.h"
 
 namespace tolvane {
@@ -128,11 +129,11 @@ description::Area describeArea(const AreaRecord& area) {
 description::Image describeImage(const ConfigImage& image, const LoadProgress& progress) {
   description::Image out;
   describeHeader(image.header(), out);
-  if (!passed(progress, 50)) {
+  if (!passed(progress, checks::kHeaderRead)) {
     out.cut = static_cast<std::uint32_t>(progress.bytesRead);
   }
   out.akaBlock = false;
-  if (passed(progress, 53)) {
+  if (passed(progress, checks::kJunkGranted)) {
     describeJunk(image.junk.span().first(junkRead(image, progress)), out);
   }
   out.nodes = 0;
@@ -142,7 +143,7 @@ description::Image describeImage(const ConfigImage& image, const LoadProgress& p
   for (std::size_t i = 0; i < areasRead(image, progress); ++i) {
     out.areas.push_back(describeArea(image.area(i)));
   }
-  if (passed(progress, 66)) {
+  if (passed(progress, checks::kAreasRead)) {
     out.tail = bytesOf(image.tail.span().first(tailRead(image, progress)));
     out.tailSize = image.left;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/memory16.h"
+#include "fastecho/checks.h"
 
 namespace tolvane {
 namespace {
@@ -68,31 +69,32 @@ std::string revisionWords(const ConfigImage& image) {
 std::string checkWords(int line, const ConfigImage& image, const LoadProgress& progress) {
   const ConstHeader config = image.header();
   switch (line) {
-    case 50:
+    case checks::kHeaderRead.line:
       return "the file holds " + number(progress.bytesRead) + " bytes, less than its " +
              number(layout::header::kSize) + "-byte header";
-    case 51:
+    case checks::kRevision.line:
       return revisionWords(image);
-    case 52:
+    case checks::kOffsetSet.line:
       return "its header gives the extension data no length (offset 0)";
-    case 53:
-    case 54:
-      return pieceWords("extension data", config.offset(), junkRead(image, progress), line == 54);
-    case 62:
+    case checks::kJunkGranted.line:
+    case checks::kJunkRead.line:
+      return pieceWords("extension data", config.offset(), junkRead(image, progress),
+                        line == checks::kJunkRead.line);
+    case checks::kAkasFound.line:
       return "its extension data holds no AKA table (no block of type 7)";
-    case 63:
+    case checks::kNodesGranted.line:
       return tableWords("node table", "nodes", config.nodeCnt(), layout::node::kSize);
-    case 64:
+    case checks::kNodesRead.line:
       return shortTableWords("node table", nodesRead(image, progress), config.nodeCnt());
-    case 65:
+    case checks::kAreasGranted.line:
       return tableWords("area table", "areas", config.areaCnt(), layout::area::kSize);
-    case 66:
+    case checks::kAreasRead.line:
       return shortTableWords("area table", areasRead(image, progress), config.areaCnt());
-    case 69:
-    case 70:
+    case checks::kTailGranted.line:
+    case checks::kTailRead.line:
       return pieceWords("trailing data after the area table", image.left, tailRead(image, progress),
-                        line == 70);
-    case 93:
+                        line == checks::kTailRead.line);
+    case checks::kListGranted.line:
       return "there is no memory for the list of areas to sort";
     default:
       return "check " + number(static_cast<std::uint64_t>(line)) + " failed";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fastecho/checks.h"
+
 namespace tolvane {
 namespace {
 
@@ -22,12 +24,12 @@ std::uint64_t areasAt(const ConfigImage& image) {
 
 }  // namespace
 
-bool passed(const LoadProgress& progress, int line) {
-  return !progress.stoppedAt || *progress.stoppedAt > line;
+bool passed(const LoadProgress& progress, const Assertion& check) {
+  return !progress.stoppedAt || *progress.stoppedAt > check.line;
 }
 
 std::size_t junkRead(const ConfigImage& image, const LoadProgress& progress) {
-  if (!passed(progress, 53)) {
+  if (!passed(progress, checks::kJunkGranted)) {
     return 0;
   }
   return readInto(progress, layout::header::kSize, image.junk.size());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/stop.h"
 #include "fastecho/config_image.h"
 
 namespace tolvane {
@@ -22,8 +23,8 @@ std::size_t nodesRead(const ConfigImage& image, const LoadProgress& progress);
 std::size_t areasRead(const ConfigImage& image, const LoadProgress& progress);
 std::size_t tailRead(const ConfigImage& image, const LoadProgress& progress);
 
-// Whether loading got past the numbered check of `line` (the checks come
-// in ascending order).
-bool passed(const LoadProgress& progress, int line);
+// Whether loading got past the numbered check `check` (the checks come in
+// ascending order).
+bool passed(const LoadProgress& progress, const Assertion& check);
 
 }  // namespace tolvane

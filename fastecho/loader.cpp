@@ -5,25 +5,11 @@
 #include <string>
 
 #include "base/stop.h"
+#include "fastecho/checks.h"
 #include "fastecho/extension_chain.h"
 
 namespace tolvane {
 namespace {
-
-// The numbered checks of loading: the expression text and line that the
-// check stop prints, character for character.
-constexpr Check kHeaderRead{50, "1 == fread(&config,sizeof config,1,fp)"};
-constexpr Check kRevision{51, "5  == config.revision"};
-constexpr Check kOffsetSet{52, "0 != config.offset"};
-constexpr Check kJunkGranted{53, "0L  != (junk = malloc(config.offset))"};
-constexpr Check kJunkRead{54, "config.offset == fread(junk,sizeof(char),config.offset,fp)"};
-constexpr Check kAkasFound{62, "0L  != akas"};
-constexpr Check kNodesGranted{63, "0L  != (nodes = calloc(config.NodeCnt,sizeof(Node)))"};
-constexpr Check kNodesRead{64, "config.NodeCnt == fread(nodes,sizeof(Node),config.NodeCnt,fp)"};
-constexpr Check kAreasGranted{65, "0L  != (areas = calloc(config.AreaCnt,sizeof(Area)))"};
-constexpr Check kAreasRead{66, "config.AreaCnt == fread(areas,sizeof(Area),config.AreaCnt,fp)"};
-constexpr Check kTailGranted{69, "0L  != (tail = malloc(left))"};
-constexpr Check kTailRead{70, "left == fread(tail,sizeof(char),left,fp)"};
 
 // Finds the AKA table: of several type-7 blocks the last one visited wins.
 void findAkas(ConfigImage& image) {
@@ -56,30 +42,30 @@ std::size_t readRecords(Source& in, Block<std::uint8_t>& table, std::size_t reco
 }  // namespace
 
 void loadImage(Source& in, ConfigImage& image) {
-  require(in.read(image.config) == image.config.size(), kHeaderRead);
+  require(in.read(image.config) == image.config.size(), checks::kHeaderRead);
   Header config = image.header();
-  require(config.revision() == layout::header::kRevision, kRevision);
+  require(config.revision() == layout::header::kRevision, checks::kRevision);
   const std::uint32_t offset = config.offset();
-  require(offset != 0, kOffsetSet);
+  require(offset != 0, checks::kOffsetSet);
 
   image.junk = obtainBytes(static_cast<std::uint16_t>(offset));
-  require(static_cast<bool>(image.junk), kJunkGranted);
+  require(static_cast<bool>(image.junk), checks::kJunkGranted);
   // Never asks for more than the block holds: an offset above 65535 gets a
   // block of its low 16 bits and then fails the count.
-  require(readBlock(in, image.junk) == offset, kJunkRead);
+  require(readBlock(in, image.junk) == offset, checks::kJunkRead);
 
   findAkas(image);
-  require(image.hasAkas, kAkasFound);
+  require(image.hasAkas, checks::kAkasFound);
 
   const std::uint16_t nodeCnt = config.nodeCnt();
   image.nodes = obtainTable<std::uint8_t>(nodeCnt, layout::node::kSize);
-  require(static_cast<bool>(image.nodes), kNodesGranted);
-  require(readRecords(in, image.nodes, layout::node::kSize) == nodeCnt, kNodesRead);
+  require(static_cast<bool>(image.nodes), checks::kNodesGranted);
+  require(readRecords(in, image.nodes, layout::node::kSize) == nodeCnt, checks::kNodesRead);
 
   const std::uint16_t areaCnt = config.areaCnt();
   image.areas = obtainTable<std::uint8_t>(areaCnt, layout::area::kSize);
-  require(static_cast<bool>(image.areas), kAreasGranted);
-  require(readRecords(in, image.areas, layout::area::kSize) == areaCnt, kAreasRead);
+  require(static_cast<bool>(image.areas), checks::kAreasGranted);
+  require(readRecords(in, image.areas, layout::area::kSize) == areaCnt, checks::kAreasRead);
 
   // The rest of the file. A length that cannot be held in 32 bits, or one
   // below the read position (not a plain file), counts as the largest, so it
@@ -92,8 +78,8 @@ void loadImage(Source& in, ConfigImage& image) {
       std::min<std::uint64_t>(rest, std::numeric_limits<std::uint32_t>::max()));
   if (image.left != 0) {
     image.tail = obtainBytes(static_cast<std::uint16_t>(image.left));
-    require(static_cast<bool>(image.tail), kTailGranted);
-    require(readBlock(in, image.tail) == image.left, kTailRead);
+    require(static_cast<bool>(image.tail), checks::kTailGranted);
+    require(readBlock(in, image.tail) == image.left, checks::kTailRead);
   }
 }
 

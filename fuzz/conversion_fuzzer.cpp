@@ -21,6 +21,7 @@
 
 #include "base/stop.h"
 #include "expect.h"
+#include "fastecho/checks.h"
 #include "fastecho/loader.h"
 #include "fastecho/source.h"
 #include "squish/address_text.h"
@@ -74,8 +75,8 @@ bool samePiece(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 
 // What loading must come to, and where the pieces lie.
 struct Expected {
-  enum class Outcome { Check, Refusal, Loaded } outcome = Outcome::Check;
-  int line = 0;  // of a failed check
+  enum class Outcome { Assertion, Refusal, Loaded } outcome = Outcome::Assertion;
+  int line = 0;  // of a failed numbered check
   std::uint32_t offset = 0;
   bool hasAkas = false;
   std::size_t akas = 0;  // in junk
@@ -87,9 +88,9 @@ struct Expected {
   std::size_t tailAt = 0, left = 0;
 };
 
-Expected failedCheck(Expected e, int line) {
-  e.outcome = Expected::Outcome::Check;
-  e.line = line;
+Expected failing(Expected e, const tolvane::Assertion& check) {
+  e.outcome = Expected::Outcome::Assertion;
+  e.line = check.line;
   return e;
 }
 
@@ -102,20 +103,20 @@ bool granted(std::uint64_t bytes) {
 Expected expectLoad(const Bytes& in) {
   Expected e;
   if (in.size() < kHeaderSize) {
-    return failedCheck(e, 50);
+    return failing(e, tolvane::checks::kHeaderRead);
   }
   if (in.u16(0) != 5) {
-    return failedCheck(e, 51);
+    return failing(e, tolvane::checks::kRevision);
   }
   e.offset = in.u32(4640);
   if (e.offset == 0) {
-    return failedCheck(e, 52);
+    return failing(e, tolvane::checks::kOffsetSet);
   }
   if (!granted(e.offset & 0xFFFF)) {
-    return failedCheck(e, 53);
+    return failing(e, tolvane::checks::kJunkGranted);
   }
   if (e.offset > 65535 || in.size() - kHeaderSize < e.offset) {
-    return failedCheck(e, 54);
+    return failing(e, tolvane::checks::kJunkRead);
   }
   // Extension blocks: every head ending before the end of junk counts, the
   // last type-7 one wins.
@@ -128,31 +129,31 @@ Expected expectLoad(const Bytes& in) {
     }
   }
   if (!e.hasAkas) {
-    return failedCheck(e, 62);
+    return failing(e, tolvane::checks::kAkasFound);
   }
   e.nodesAt = kHeaderSize + e.offset;
   e.nodeCnt = in.u16(6);
   if (!granted(e.nodeCnt * kNodeSize)) {
-    return failedCheck(e, 63);
+    return failing(e, tolvane::checks::kNodesGranted);
   }
   if (in.size() - e.nodesAt < e.nodeCnt * kNodeSize) {
-    return failedCheck(e, 64);
+    return failing(e, tolvane::checks::kNodesRead);
   }
   e.areasAt = e.nodesAt + e.nodeCnt * kNodeSize;
   e.areaCnt = in.u16(8);
   if (!granted(e.areaCnt * kAreaSize)) {
-    return failedCheck(e, 65);
+    return failing(e, tolvane::checks::kAreasGranted);
   }
   if (in.size() - e.areasAt < e.areaCnt * kAreaSize) {
-    return failedCheck(e, 66);
+    return failing(e, tolvane::checks::kAreasRead);
   }
   e.tailAt = e.areasAt + e.areaCnt * kAreaSize;
   e.left = in.size() - e.tailAt;
   if (e.left != 0 && !granted(e.left & 0xFFFF)) {
-    return failedCheck(e, 69);
+    return failing(e, tolvane::checks::kTailGranted);
   }
   if (e.left > 65535) {
-    return failedCheck(e, 70);
+    return failing(e, tolvane::checks::kTailRead);
   }
   e.akaCount = std::min(e.akasBytes / kAkaSize, kMaxAkas);
   e.outcome = Expected::Outcome::Refusal;
@@ -321,8 +322,8 @@ void reportDifference(const std::string& got, const std::string& wanted) {
 struct Run {
   std::unique_ptr<tolvane::ConfigImage> image = std::make_unique<tolvane::ConfigImage>();
   bool stopped = false;
-  Stop::Kind kind = Stop::Kind::Check;
-  int checkLine = 0;
+  Stop::Kind kind = Stop::Kind::Assertion;
+  int assertionLine = 0;
   std::string errorText;
   int status = 0;
   tolvane::AreaList alist;
@@ -341,7 +342,7 @@ Run convert(std::span<const std::uint8_t> data, AddressMode mode) {
   } catch (const Stop& stop) {
     run.stopped = true;
     run.kind = stop.kind();
-    run.checkLine = stop.checkLine();
+    run.assertionLine = stop.assertionLine();
     run.errorText = stop.errorText();
     run.status = stop.status();
   }
@@ -355,9 +356,9 @@ bool endsWith(std::string_view text, std::string_view end) {
 void checkStop(const Run& run, const Expected& e) {
   EXPECT(run.stopped);
   EXPECT(run.status == 3);
-  if (e.outcome == Expected::Outcome::Check) {
-    EXPECT(run.kind == Stop::Kind::Check);
-    EXPECT(run.checkLine == e.line);
+  if (e.outcome == Expected::Outcome::Assertion) {
+    EXPECT(run.kind == Stop::Kind::Assertion);
+    EXPECT(run.assertionLine == e.line);
     const std::string end =
         ", file tolvane, line " + std::to_string(e.line) + "\nAbnormal program termination\r\n";
     EXPECT(run.errorText.starts_with("Assertion failed: "));
@@ -365,7 +366,7 @@ void checkStop(const Run& run, const Expected& e) {
     return;
   }
   EXPECT(run.kind == Stop::Kind::Refusal);
-  EXPECT(run.checkLine == 0);
+  EXPECT(run.assertionLine == 0);
   EXPECT(run.errorText.starts_with(std::string(kArgv0) + ": "));
   EXPECT(endsWith(run.errorText, ", exiting.\n"));
 }

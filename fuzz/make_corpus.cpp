@@ -31,14 +31,27 @@ Image smallSystem() {
   image.outboundPath = "C:\\FD\\OUT";
   image.originText = "A FastEcho point";
   image.noArcPath = "C:\\FD\\NOARC";
-  image.akas[0] = {2, 240, 1, 5, "fidonet.org"};
-  image.akas[1] = {21, 100, 5, 0, "othernet"};
-  image.akas[4] = {39, 1, 2, 3, ""};
+  image.akas[0] = {.zone = 2, .net = 240, .node = 1, .point = 5, .domain = "fidonet.org"};
+  image.akas[1] = {.zone = 21, .net = 100, .node = 5, .point = 0, .domain = "othernet"};
+  image.akas[4] = {.zone = 39, .net = 1, .node = 2, .point = 3, .domain = ""};
   image.nodes = 2;
   image.areas = {
-      {"LOCAL.BAD", 3, 0, 2, 0, "C:\\MSG\\BAD", ""}, {"ECHO.B", 0, 2, 2, 1, "C:\\MSG\\B", "beta"},
-      {"NET.TWO", 1, 0, 1, 4, "C:\\MSG\\NET2", ""},  {"ECHO.A", 2, 2, 2, 0, "C:\\MSG\\A", "Alpha"},
-      {"DUPES", 4, 0, 1, 0, "C:\\MSG\\DUPES", ""},   {"HUDSON", 0, 1, 0, 9, "", "skipped"},
+      {.tag = "LOCAL.BAD", .type = 3, .path = "C:\\MSG\\BAD", .orderText = ""},
+      {.tag = "ECHO.B", .orderKey = 2, .akaIndex = 1, .path = "C:\\MSG\\B", .orderText = "beta"},
+      {.tag = "NET.TWO",
+       .type = 1,
+       .storage = 1,
+       .akaIndex = 4,
+       .path = "C:\\MSG\\NET2",
+       .orderText = ""},
+      {.tag = "ECHO.A", .type = 2, .orderKey = 2, .path = "C:\\MSG\\A", .orderText = "Alpha"},
+      {.tag = "DUPES", .type = 4, .storage = 1, .path = "C:\\MSG\\DUPES", .orderText = ""},
+      {.tag = "HUDSON",
+       .orderKey = 1,
+       .storage = 0,
+       .akaIndex = 9,
+       .path = "",
+       .orderText = "skipped"},
   };
   image.tail = Bytes(8, 0x55);
   return image;
@@ -46,8 +59,8 @@ Image smallSystem() {
 
 Image minimal() {
   Image image;
-  image.akas[0] = {1, 1, 1, 0, "d"};
-  image.areas.push_back({"A", 0, 0, 2, 0, "P", ""});
+  image.akas[0] = {.zone = 1, .net = 1, .node = 1, .point = 0, .domain = "d"};
+  image.areas.push_back({.tag = "A", .path = "P", .orderText = ""});
   return image;
 }
 
@@ -72,7 +85,8 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
   add("order-texts", changed([](Image& i) {
         i.areas.clear();
         for (const char* text : {"zeta", "Zeta", "_under", "[x", "{y", "a", "A", "", "za"}) {
-          i.areas.push_back({std::string("T") + text, 0, 3, 2, 0, "P", text});
+          i.areas.push_back(
+              {.tag = std::string("T") + text, .orderKey = 3, .path = "P", .orderText = text});
         }
       }));
   add("no-backslash-outbound", changed([](Image& i) { i.outboundPath = "OUT"; }));
@@ -82,7 +96,7 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
       }));
   add("two-aka-blocks", changed([](Image& i) {
         std::array<fixture::Aka, 16> other{};
-        other[0] = {3, 633, 2, 0, "z3.net"};
+        other[0] = {.zone = 3, .net = 633, .node = 2, .point = 0, .domain = "z3.net"};
         i.blocksAfter = {ExtensionBlock{7, fixture::akaTable(other), std::nullopt}};
       }));
   add("short-second-aka-block", changed([](Image& i) {
@@ -107,9 +121,14 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
   // AKA tables of other lengths than eleven records.
   add("aka-table-16", changed([](Image& i) {
         i.akaLength = 16 * fixture::kAkaSize;
-        i.akas[12] = {3, 712, 1, 0, "z3.net"};
-        i.akas[15] = {4, 1, 2, 0, "last"};
-        i.areas.push_back({"ON.FIFTEEN", 0, 1, 1, 15, "C:\\MSG\\F", ""});
+        i.akas[12] = {.zone = 3, .net = 712, .node = 1, .point = 0, .domain = "z3.net"};
+        i.akas[15] = {.zone = 4, .net = 1, .node = 2, .point = 0, .domain = "last"};
+        i.areas.push_back({.tag = "ON.FIFTEEN",
+                           .orderKey = 1,
+                           .storage = 1,
+                           .akaIndex = 15,
+                           .path = "C:\\MSG\\F",
+                           .orderText = ""});
       }));
   add("aka-table-3", changed([](Image& i) { i.akaLength = 3 * fixture::kAkaSize; }));
   add("aka-table-0", changed([](Image& i) {
@@ -121,10 +140,10 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
   add("offset-7", changed([](Image& i) { i.offset = 7; }));
   add("offset-65536", changed([](Image& i) { i.offset = 65536; }));
   add("area-type-5", changed([](Image& i) {
-        i.areas.push_back({"ODD", 5, 0, 2, 0, "C:\\MSG\\ODD", ""});
+        i.areas.push_back({.tag = "ODD", .type = 5, .path = "C:\\MSG\\ODD", .orderText = ""});
       }));
   add("area-aka-11", changed([](Image& i) {
-        i.areas.push_back({"ODD", 0, 0, 2, 11, "C:\\MSG\\ODD", ""});
+        i.areas.push_back({.tag = "ODD", .akaIndex = 11, .path = "C:\\MSG\\ODD", .orderText = ""});
       }));
   add("node-count-zero", changed([](Image& i) { i.nodes = 0; }));
   // What tolvane-nodes reads: flavours, packers of the table and out of it,

@@ -18,8 +18,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 targets=(conversion_fuzzer round_trip_fuzzer check_fuzzer)
 
 echo "== fuzz: libFuzzer build (build-fuzz) =="
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DTOLVANE_FUZZ=ON
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]}" make_corpus make_check_seeds
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
 
 rm -rf build-fuzz/seeds build-fuzz/check-seeds build-fuzz/corpus
 mkdir -p build-fuzz/crashes

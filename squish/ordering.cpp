@@ -7,12 +7,11 @@
 
 #include "base/stop.h"
 #include "fastecho/area_keywords.h"
+#include "fastecho/checks.h"
 #include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
-
-constexpr Check kListGranted{93, "0L  != (alist = calloc(config.AreaCnt,sizeof(Area*)))"};
 
 unsigned char keywordLetter(std::uint8_t type) {
   return static_cast<unsigned char>(AreaKeywords[type][0]);
@@ -167,7 +166,7 @@ int compareAreas(const AreaRecord& first, const AreaRecord& second) {
 void orderAreas(const ConfigImage& image, AreaList& alist) {
   const std::size_t count = image.areaCount();
   alist = obtainTable<std::uint16_t>(static_cast<std::uint32_t>(count));
-  require(static_cast<bool>(alist), kListGranted);
+  require(static_cast<bool>(alist), checks::kListGranted);
 
   // Where each group starts in alist, then each area in its place.
   std::array<std::uint8_t, kMaxAreas> groups;

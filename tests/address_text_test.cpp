@@ -23,16 +23,17 @@ TEST_P(Address, TextInBothModes) {
   fixture::Image image = support::baseImage();
   image.akas[0] = c.aka;
   image.akas[1] = c.aka;
-  image.areas = {{"A", 0, 0, 1, 1, "P", ""}};
+  image.areas = {{.tag = "A", .storage = 1, .akaIndex = 1, .path = "P", .orderText = ""}};
   for (const bool five : {false, true}) {
     support::Sandbox box;
     box.input(image);
     ASSERT_EQ(box.run({"tolvane", five ? "-5d" : "-4d"}).status, 0);
     const std::string text = box.squish().value();
     const std::string& address = five ? c.fiveD : c.fourD;
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Address " + address);
-    EXPECT_NE(text.find(" -f -p" + address + "\r\nEchoArea A P -f -p" + address + "\r\n"),
-              std::string::npos)
+    EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), support::line::address(address));
+    EXPECT_NE(
+        text.find(support::line::netmail(address) + support::line::echoArea("A", "P", 1, address)),
+        std::string::npos)
         << text;
   }
 }
@@ -40,22 +41,39 @@ TEST_P(Address, TextInBothModes) {
 INSTANTIATE_TEST_SUITE_P(
     AddressText, Address,
     testing::Values(
-        AddressCase{
-            "DomainCutAtFirstDot", {2, 240, 1, 0, "alpha.2"}, "2:240/1.0", "2:240/1.0@alpha"},
-        AddressCase{"TwoDots", {2, 240, 1, 0, "alpha.2.3"}, "2:240/1.0", "2:240/1.0@alpha"},
-        AddressCase{"EmptyDomain", {1, 2, 3, 4, ""}, "1:2/3.4", "1:2/3.4@"},
-        AddressCase{"DomainBeginningWithDot", {1, 2, 3, 4, ".net"}, "1:2/3.4", "1:2/3.4@"},
-        AddressCase{"PointZeroWritten", {0, 1, 0, 0, "z"}, "0:1/0.0", "0:1/0.0@z"},
-        AddressCase{
-            "DigitCountsOneToFive", {9, 10, 999, 10000, "z"}, "9:10/999.10000", "9:10/999.10000@z"},
+        AddressCase{"DomainCutAtFirstDot",
+                    {.zone = 2, .net = 240, .node = 1, .point = 0, .domain = "alpha.2"},
+                    "2:240/1.0",
+                    "2:240/1.0@alpha"},
+        AddressCase{"TwoDots",
+                    {.zone = 2, .net = 240, .node = 1, .point = 0, .domain = "alpha.2.3"},
+                    "2:240/1.0",
+                    "2:240/1.0@alpha"},
+        AddressCase{"EmptyDomain",
+                    {.zone = 1, .net = 2, .node = 3, .point = 4, .domain = ""},
+                    "1:2/3.4",
+                    "1:2/3.4@"},
+        AddressCase{"DomainBeginningWithDot",
+                    {.zone = 1, .net = 2, .node = 3, .point = 4, .domain = ".net"},
+                    "1:2/3.4",
+                    "1:2/3.4@"},
+        AddressCase{"PointZeroWritten",
+                    {.zone = 0, .net = 1, .node = 0, .point = 0, .domain = "z"},
+                    "0:1/0.0",
+                    "0:1/0.0@z"},
+        AddressCase{"DigitCountsOneToFive",
+                    {.zone = 9, .net = 10, .node = 999, .point = 10000, .domain = "z"},
+                    "9:10/999.10000",
+                    "9:10/999.10000@z"},
         AddressCase{"DigitCountsTwoToFour",
-                    {99, 100, 1000, 9999, "z"},
+                    {.zone = 99, .net = 100, .node = 1000, .point = 9999, .domain = "z"},
                     "99:100/1000.9999",
                     "99:100/1000.9999@z"},
-        AddressCase{"LargestNumbers",
-                    {65535, 65535, 65535, 65535, "fidonet"},
-                    "65535:65535/65535.65535",
-                    "65535:65535/65535.65535@fidonet"},
+        AddressCase{
+            "LargestNumbers",
+            {.zone = 65535, .net = 65535, .node = 65535, .point = 65535, .domain = "fidonet"},
+            "65535:65535/65535.65535",
+            "65535:65535/65535.65535@fidonet"},
         AddressCase{"DomainFillingItsField",
                     {7, 8, 9, 10, std::string(34, 'w')},
                     "7:8/9.10",

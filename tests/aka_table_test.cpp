@@ -5,19 +5,24 @@
 #include <gtest/gtest.h>
 
 #include "messages.h"
+#include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
 using fixture::Bytes;
 using fixture::Image;
+namespace line = support::line;
 
 // Entry i: zone 1 + i, net 100 + i, node i, domain net<i>.org.
 std::array<fixture::Aka, 16> sixteenAkas() {
   std::array<fixture::Aka, 16> akas{};
   for (std::uint16_t i = 0; i < akas.size(); ++i) {
-    akas[i] = {static_cast<std::uint16_t>(1 + i), static_cast<std::uint16_t>(100 + i), i, 0,
-               "net" + std::to_string(i) + ".org"};
+    akas[i] = {.zone = static_cast<std::uint16_t>(1 + i),
+               .net = static_cast<std::uint16_t>(100 + i),
+               .node = i,
+               .point = 0,
+               .domain = "net" + std::to_string(i) + ".org"};
   }
   return akas;
 }
@@ -33,7 +38,7 @@ Image withAkaBody(std::size_t body, std::uint8_t akaIndex) {
   table.resize(body, 0x11);
   image.blocksAfter = {{7, table, std::nullopt}, {3, Bytes(4, 0), std::nullopt}};
   image.outboundPath = "C:\\OUT";
-  image.areas = {{"AREA", 0, 0, 2, akaIndex, "P", ""}};
+  image.areas = {{.tag = "AREA", .akaIndex = akaIndex, .path = "P", .orderText = ""}};
   return image;
 }
 
@@ -48,19 +53,19 @@ std::string address(std::size_t i, bool five) {
 std::string expected(std::size_t held, std::size_t akaIndex, bool five) {
   std::string text;
   for (std::size_t i = 0; i < held; ++i) {
-    text += "Address " + address(i, five) + "\r\n";
+    text += line::address(address(i, five));
   }
-  text += "Compress compress.cfg\r\nNetFile \r\nOrigin \r\nOutBound C:\\OUT\r\n";
+  text += line::compress() + line::netFile("") + line::origin("") + line::outBound("C:\\OUT");
   for (std::size_t i = 1; five && i < held; ++i) {
-    text += "Outbound C:\\net" + std::to_string(i) + " " + std::to_string(1 + i) + "\r\n";
+    text += line::outbound("C:\\net" + std::to_string(i), static_cast<unsigned>(1 + i));
   }
   const std::string netmail = held > 0 ? address(0, five) : (five ? "0:0/0.0@" : "0:0/0.0");
-  text += "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p" + netmail + "\r\n";
-  text += "EchoArea AREA P -$ -p" + address(akaIndex, five) + "\r\n";
+  text += line::netmail(netmail);
+  text += line::echoArea("AREA", "P", 2, address(akaIndex, five));
   return text;
 }
 
-struct TableCase {
+struct TableCase : support::Row {
   std::size_t body;
   std::size_t held;
 };
@@ -93,14 +98,14 @@ TEST_P(AkaTable, HoldsItsWholeRecordsUpToSixteen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loading, AkaTable,
-                         testing::Values(TableCase{0, 0}, TableCase{42, 1}, TableCase{126, 3},
-                                         TableCase{420, 10}, TableCase{461, 10}, TableCase{462, 11},
-                                         TableCase{504, 12}, TableCase{672, 16},
-                                         TableCase{714, 16}),
-                         [](const testing::TestParamInfo<TableCase>& info) {
-                           return "Body" + std::to_string(info.param.body);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Loading, AkaTable,
+    testing::Values(TableCase{{"Body0"}, 0, 0}, TableCase{{"Body42"}, 42, 1},
+                    TableCase{{"Body126"}, 126, 3}, TableCase{{"Body420"}, 420, 10},
+                    TableCase{{"Body461"}, 461, 10}, TableCase{{"Body462"}, 462, 11},
+                    TableCase{{"Body504"}, 504, 12}, TableCase{{"Body672"}, 672, 16},
+                    TableCase{{"Body714"}, 714, 16}),
+    support::RowName());
 
 // The head's length decides, not the bytes behind it: a table whose length
 // reaches past the end of the extension data is refused as a cut file, even

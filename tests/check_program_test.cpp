@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "command_cases.h"
 #include "messages.h"
 #include "rows.h"
 #include "sandbox.h"
@@ -435,26 +436,20 @@ TEST(CheckProgram, FileOver2MiBIsRefused) {
   EXPECT_EQ(outcome.status, 2);
 }
 
-struct CommandCase : support::Row {
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-  bool outStartsOnly = false;  // out is only the start of standard output
-};
+using support::CommandCase;
 
 class CommandLine : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLine, OutputAndStatus) {
-  const CommandCase& c = GetParam();
   support::TempDir dir;
   fs::create_directory(dir / "folder");
   support::writeFile(dir / "-odd.cfg", kClean);
   support::writeFile(dir / "compress.cfg", kArchivers);
-  const Outcome outcome = check(dir.path(), c.args);
-  EXPECT_EQ(c.outStartsOnly ? outcome.out.substr(0, c.out.size()) : outcome.out, c.out);
-  EXPECT_EQ(outcome.err, c.err);
-  EXPECT_EQ(outcome.status, c.status);
+  support::Invocation invocation;
+  invocation.program = support::checkProgram();
+  invocation.argv = {"tolvane-check"};
+  invocation.cwd = dir.path();
+  support::expectCommandLine(GetParam(), invocation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -472,6 +467,11 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownOption", {"--dos"}, "", support::check::usageError("unknown option --dos"), 2},
         CommandCase{"TwoFiles",
                     {"A.CFG", "B.CFG"},
+                    "",
+                    support::check::usageError("one file at a time: B.CFG"),
+                    2},
+        CommandCase{"SecondFileRefusedBeforeHelp",
+                    {"A.CFG", "B.CFG", "--help"},
                     "",
                     support::check::usageError("one file at a time: B.CFG"),
                     2},

@@ -68,7 +68,9 @@ TEST(Description, EveryStatementReadsAndPrintsBackTheSame) {
   EXPECT_EQ(image.blocksBefore.at(0).body,
             (tolvane::description::Bytes{1, 2, 0x5a, 0x5a, 0x5a, 0x5a, 0, 0}));
   EXPECT_EQ(image.akaLength, 130);
-  EXPECT_EQ(image.akas[0], (tolvane::description::Aka{2, 240, 1, 0, "fido net"}));
+  EXPECT_EQ(image.akas[0],
+            (tolvane::description::Aka{
+                .zone = 2, .net = 240, .node = 1, .point = 0, .domain = "fido net"}));
   EXPECT_EQ(image.akaBytes.size(), 128u);
   EXPECT_EQ(image.blocksAfter.at(0).body.size(), 10u);
   EXPECT_EQ(image.junkSize, 200u);
@@ -118,7 +120,7 @@ TEST(Description, TextsOfAnyByteReadBackInEveryPlace) {
     image.akas[3].domain = t.text;
     image.nodes = 0;
     image.nodeRecords.push_back({1, 2, 3, 4, 0x0400, "", {5, 6, 2047}, {}});
-    image.areas.push_back({t.text, 0, 0, 2, 0, t.text, t.text});
+    image.areas.push_back({.tag = t.text, .path = t.text, .orderText = t.text});
     EXPECT_EQ(readDescription(printDescription(image)), image) << printDescription(image);
   }
 }
@@ -172,7 +174,8 @@ TEST(Description, ReadsCrLfLinesCommentsAndTheImplicitTable) {
   EXPECT_TRUE(image.akaBlock) << "no akas statement: the table follows the blocks";
   EXPECT_EQ(image.akaLength, 462);
   EXPECT_EQ(image.blocksBefore.size(), 1u);
-  EXPECT_EQ(image.akas[1], (tolvane::description::Aka{1, 2, 3, 4, "d"}));
+  EXPECT_EQ(image.akas[1],
+            (tolvane::description::Aka{.zone = 1, .net = 2, .node = 3, .point = 4, .domain = "d"}));
   EXPECT_EQ(image.nodes, 1u) << "no node given: one filler node";
 }
 
@@ -267,8 +270,8 @@ TEST(Mkimage, LaysOutOrSaysWhyNot) {
   EXPECT_EQ(outcome.status, 0);
   // The image the description describes, byte for byte.
   fixture::Image described;
-  described.akas[0] = {1, 1, 1, 0, ""};
-  described.areas = {{"A", 0, 0, 2, 0, "P", ""}};
+  described.akas[0] = {.zone = 1, .net = 1, .node = 1, .point = 0, .domain = ""};
+  described.areas = {{.tag = "A", .path = "P", .orderText = ""}};
   const fixture::Bytes bytes = described.bytes();
   ASSERT_EQ(bytes.size(), 4644u + 468 + 306 + 164);
   EXPECT_EQ(support::readFile(dir / "FASTECHO.CFG"), std::string(bytes.begin(), bytes.end()));

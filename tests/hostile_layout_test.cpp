@@ -7,12 +7,14 @@
 
 #include <functional>
 
+#include "fastecho/checks.h"
 #include "messages.h"
 #include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
+namespace checks = tolvane::checks;
 using fixture::Bytes;
 using fixture::ExtensionBlock;
 using fixture::Image;
@@ -31,7 +33,7 @@ struct HostileCase : support::Row {
 // A second AKA table, told apart by its address.
 std::array<fixture::Aka, 16> otherAkas() {
   std::array<fixture::Aka, 16> akas{};
-  akas[0] = {3, 633, 2, 0, "z3"};
+  akas[0] = {.zone = 3, .net = 633, .node = 2, .point = 0, .domain = "z3"};
   return akas;
 }
 
@@ -49,7 +51,7 @@ ExtensionBlock block(std::uint16_t type, Bytes body, std::optional<std::uint16_t
 const std::string kZ3 = "3:633/2.0@z3";
 
 HostileCase stops(std::string name, std::function<Bytes()> bytes, int line) {
-  return {std::move(name), std::move(bytes), support::checkStop(line), 3, ""};
+  return {std::move(name), std::move(bytes), support::assertionStop(line), 3, ""};
 }
 
 HostileCase refuses(std::string name, std::function<Bytes()> bytes, const std::string& what) {
@@ -71,9 +73,20 @@ std::vector<HostileCase> hostileCases() {
   const struct {
     std::size_t keep;
     int line;  // 0: converts
-  } cuts[] = {{0, 50},         {header - 1, 50}, {header, 54},    {header + 1, 54}, {junk - 1, 54},
-              {junk, 64},      {junk + 1, 64},   {nodes - 1, 64}, {nodes, 66},      {nodes + 1, 66},
-              {areas - 1, 66}, {areas, 0},       {areas + 1, 0},  {areas + 2, 0}};
+  } cuts[] = {{0, checks::kHeaderRead.line},
+              {header - 1, checks::kHeaderRead.line},
+              {header, checks::kJunkRead.line},
+              {header + 1, checks::kJunkRead.line},
+              {junk - 1, checks::kJunkRead.line},
+              {junk, checks::kNodesRead.line},
+              {junk + 1, checks::kNodesRead.line},
+              {nodes - 1, checks::kNodesRead.line},
+              {nodes, checks::kAreasRead.line},
+              {nodes + 1, checks::kAreasRead.line},
+              {areas - 1, checks::kAreasRead.line},
+              {areas, 0},
+              {areas + 1, 0},
+              {areas + 2, 0}};
   for (const auto& cut : cuts) {
     auto bytes = [keep = cut.keep] {
       Bytes b = baseImage().bytes();
@@ -90,20 +103,21 @@ std::vector<HostileCase> hostileCases() {
       "NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); },
       baseSquish(kBaseFiveD)));
   cases.push_back(stops(
-      "NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63));
+      "NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); },
+      checks::kNodesGranted.line));
   cases.push_back(converts(
       "AreaCnt399", [] { return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); }); },
       baseSquish(kBaseFiveD, 399)));
   cases.push_back(stops(
       "AreaCnt400", [] { return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); }); },
-      65));
+      checks::kAreasGranted.line));
 
   // An offset of 1 to 6 leaves no whole head inside junk; 7 holds the head of
   // the AKA block and one byte of its table. The file itself is whole.
   for (std::uint32_t offset = 1; offset <= 7; ++offset) {
     auto bytes = [offset] { return withImage([offset](Image& i) { i.offset = offset; }); };
     const std::string name = "Offset" + std::to_string(offset);
-    cases.push_back(offset < 7 ? stops(name, bytes, 62)
+    cases.push_back(offset < 7 ? stops(name, bytes, checks::kAkasFound.line)
                                : refuses(name, bytes, support::cutAkaTable(1, 462)));
   }
 
@@ -118,9 +132,9 @@ std::vector<HostileCase> hostileCases() {
   cases.push_back(converts(
       "Offset65535", [=] { return fullJunk({}); }, baseSquish(kBaseFiveD)));
   cases.push_back(stops(
-      "Offset65536", [=] { return fullJunk(65536); }, 53));
+      "Offset65536", [=] { return fullJunk(65536); }, checks::kJunkGranted.line));
   cases.push_back(stops(
-      "Offset65537", [=] { return fullJunk(65537); }, 54));
+      "Offset65537", [=] { return fullJunk(65537); }, checks::kJunkRead.line));
 
   // Lengths of a block before the AKA block: onto its head, one short, one
   // past, past the end of junk.
@@ -130,9 +144,9 @@ std::vector<HostileCase> hostileCases() {
     };
   };
   cases.push_back(converts("LengthOntoAkaHead", before(20), baseSquish(kBaseFiveD)));
-  cases.push_back(stops("LengthOneShortOfAkaHead", before(19), 62));
-  cases.push_back(stops("LengthOnePastAkaHead", before(21), 62));
-  cases.push_back(stops("LengthPastEndOfJunk", before(0xFFFF), 62));
+  cases.push_back(stops("LengthOneShortOfAkaHead", before(19), checks::kAkasFound.line));
+  cases.push_back(stops("LengthOnePastAkaHead", before(21), checks::kAkasFound.line));
+  cases.push_back(stops("LengthPastEndOfJunk", before(0xFFFF), checks::kAkasFound.line));
   // A length that jumps over the AKA block lands on the next one.
   cases.push_back(converts(
       "LengthOverAkaBlockOntoNext",

@@ -10,17 +10,19 @@
 #include <functional>
 
 #include "base/stop.h"
+#include "fastecho/checks.h"
 #include "messages.h"
 #include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
+namespace checks = tolvane::checks;
 using fixture::Bytes;
 using fixture::ExtensionBlock;
 using fixture::Image;
+using support::assertionStop;
 using support::baseSquish;
-using support::checkStop;
 using support::kBaseFiveD;
 using support::kBaseFourD;
 using support::Sandbox;
@@ -89,7 +91,7 @@ TEST_P(Checks, StopAtTheFirstFailingPiece) {
     EXPECT_EQ(box.squish(), c.squish);
     return;
   }
-  EXPECT_EQ(outcome.err, checkStop(c.line));
+  EXPECT_EQ(outcome.err, assertionStop(c.line));
   EXPECT_EQ(outcome.status, 3);
   EXPECT_EQ(box.squish(), "old config\r\n") << "a stopped load must leave SQUISH.CFG alone";
 }
@@ -97,29 +99,37 @@ TEST_P(Checks, StopAtTheFirstFailingPiece) {
 INSTANTIATE_TEST_SUITE_P(
     Loading, Checks,
     testing::Values(
-        CheckCase{"EmptyFile", [] { return Bytes{}; }, 50},
-        CheckCase{"HeaderOneShort", [] { return cut(fixture::kHeaderSize - 1); }, 50},
-        CheckCase{"Revision4", [] { return withImage([](Image& i) { i.revision = 4; }); }, 51},
-        CheckCase{"Revision6", [] { return withImage([](Image& i) { i.revision = 6; }); }, 51},
-        CheckCase{"HeaderOnly", [] { return cut(fixture::kHeaderSize); }, 54},
-        CheckCase{"OffsetZero", [] { return withImage([](Image& i) { i.offset = 0; }); }, 52},
-        CheckCase{"Offset65536", [] { return withImage([](Image& i) { i.offset = 65536; }); }, 53},
+        CheckCase{"EmptyFile", [] { return Bytes{}; }, checks::kHeaderRead.line},
+        CheckCase{"HeaderOneShort", [] { return cut(fixture::kHeaderSize - 1); },
+                  checks::kHeaderRead.line},
+        CheckCase{"Revision4", [] { return withImage([](Image& i) { i.revision = 4; }); },
+                  checks::kRevision.line},
+        CheckCase{"Revision6", [] { return withImage([](Image& i) { i.revision = 6; }); },
+                  checks::kRevision.line},
+        CheckCase{"HeaderOnly", [] { return cut(fixture::kHeaderSize); }, checks::kJunkRead.line},
+        CheckCase{"OffsetZero", [] { return withImage([](Image& i) { i.offset = 0; }); },
+                  checks::kOffsetSet.line},
+        CheckCase{"Offset65536", [] { return withImage([](Image& i) { i.offset = 65536; }); },
+                  checks::kJunkGranted.line},
         CheckCase{"Offset65537ReadsOneByte",
                   [] {
                     Bytes b = withImage([](Image& i) { i.offset = 65537; });
                     b.resize(b.size() + 70000, 0);
                     return b;
                   },
-                  54},
-        CheckCase{"JunkOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk - 1); }, 54},
+                  checks::kJunkRead.line},
+        CheckCase{"JunkOneShort", [] { return cut(fixture::kHeaderSize + kAkaJunk - 1); },
+                  checks::kJunkRead.line},
         CheckCase{"JunkOfOneByte",
-                  [] { return withImage([](Image& i) { i.rawJunk = Bytes(1, 7); }); }, 62},
-        CheckCase{"JunkOfSixBytesHeadAtEnd", [] { return withBlocks({block(7, 0)}); }, 62},
+                  [] { return withImage([](Image& i) { i.rawJunk = Bytes(1, 7); }); },
+                  checks::kAkasFound.line},
+        CheckCase{"JunkOfSixBytesHeadAtEnd", [] { return withBlocks({block(7, 0)}); },
+                  checks::kAkasFound.line},
         CheckCase{"OnlyOtherBlocks",
                   [] {
                     return withBlocks({block(3, 500), block(0, 10), block(8, 2)});
                   },
-                  62},
+                  checks::kAkasFound.line},
         CheckCase{"AkaBlockLastAfterOthers",
                   [] {
                     return withBlocks({block(3, 20), block(1, 0), akaBlock()});
@@ -130,19 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                     return withBlocks({akaBlock(), block(7, 0)});
                   },
                   0, baseSquish(kBaseFiveD)},
-        CheckCase{"NodeCntZero", [] { return withImage([](Image& i) { i.nodes = 0; }); }, 63},
-        CheckCase{"NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); }, 63},
+        CheckCase{"NodeCntZero", [] { return withImage([](Image& i) { i.nodes = 0; }); },
+                  checks::kNodesGranted.line},
+        CheckCase{"NodeCnt215", [] { return withImage([](Image& i) { i.nodes = 215; }); },
+                  checks::kNodesGranted.line},
         CheckCase{"NodeCnt214", [] { return withImage([](Image& i) { i.nodes = 214; }); }, 0,
                   baseSquish(kBaseFiveD)},
         CheckCase{"NodesOneShort",
-                  [] { return cut(fixture::kHeaderSize + kAkaJunk + fixture::kNodeSize - 1); }, 64},
-        CheckCase{"AreaCntZero", [] { return withImage([](Image& i) { i.areas.clear(); }); }, 65},
+                  [] { return cut(fixture::kHeaderSize + kAkaJunk + fixture::kNodeSize - 1); },
+                  checks::kNodesRead.line},
+        CheckCase{"AreaCntZero", [] { return withImage([](Image& i) { i.areas.clear(); }); },
+                  checks::kAreasGranted.line},
         CheckCase{"AreaCnt400",
-                  [] { return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); }); }, 65},
+                  [] { return withImage([](Image& i) { i.areas.assign(400, i.areas[0]); }); },
+                  checks::kAreasGranted.line},
         CheckCase{"AreaCnt399",
                   [] { return withImage([](Image& i) { i.areas.assign(399, i.areas[0]); }); }, 0,
                   baseSquish(kBaseFiveD, 399)},
-        CheckCase{"AreasOneShort", [] { return cut(kGoodSize - 1); }, 66},
+        CheckCase{"AreasOneShort", [] { return cut(kGoodSize - 1); }, checks::kAreasRead.line},
         CheckCase{"NoTail", [] { return goodImage().bytes(); }, 0, baseSquish(kBaseFiveD)},
         CheckCase{"OneTrailingByte",
                   [] { return withImage([](Image& i) { i.tail.assign(1, 0x55); }); }, 0,
@@ -150,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Tail65535", [] { return withImage([](Image& i) { i.tail.assign(65535, 1); }); },
                   0, baseSquish(kBaseFiveD)},
         CheckCase{"Tail65536", [] { return withImage([](Image& i) { i.tail.assign(65536, 1); }); },
-                  69},
+                  checks::kTailGranted.line},
         CheckCase{"Tail65537", [] { return withImage([](Image& i) { i.tail.assign(65537, 1); }); },
-                  70}),
+                  checks::kTailRead.line}),
     support::RowName());
 
 // Files of 2 GiB and more are measured in 64 bits on every host. The bytes
@@ -161,18 +176,23 @@ INSTANTIATE_TEST_SUITE_P(
 // largest, never wrapped to a small one (4 GiB would load as no trailing
 // bytes at all). The trailing bytes are a hole where the host allows one.
 TEST(BigFiles, TrailingGibibytesKeepTheirChecks) {
-  const std::pair<std::uint64_t, int> cases[] = {{std::uint64_t{1} << 31, 69},
-                                                 {(std::uint64_t{1} << 31) + 1, 70},
-                                                 {std::uint64_t{1} << 32, 70}};
-  for (const auto& [trailing, line] : cases) {
+  struct BigCase : support::Row {
+    std::uint64_t trailing;
+    int line;
+  };
+  const BigCase cases[] = {
+      {{"TwoGibibytes"}, std::uint64_t{1} << 31, checks::kTailGranted.line},
+      {{"TwoGibibytesAndOne"}, (std::uint64_t{1} << 31) + 1, checks::kTailRead.line},
+      {{"FourGibibytes"}, std::uint64_t{1} << 32, checks::kTailRead.line}};
+  for (const BigCase& c : cases) {
     Sandbox box;
     box.input(goodImage());
-    if (!support::extendSparse(box.feDir() / "FASTECHO.CFG", kGoodSize + trailing)) {
-      GTEST_SKIP() << "this host cannot hold a file of " << kGoodSize + trailing << " bytes here";
+    if (!support::extendSparse(box.feDir() / "FASTECHO.CFG", kGoodSize + c.trailing)) {
+      GTEST_SKIP() << "this host cannot hold a file of " << kGoodSize + c.trailing << " bytes here";
     }
     const support::Outcome outcome = box.run({"tolvane", "-5d"});
-    EXPECT_EQ(outcome.err, checkStop(line)) << trailing << " trailing bytes";
-    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err, assertionStop(c.line)) << c.name;
+    EXPECT_EQ(outcome.status, 3) << c.name;
   }
 }
 
@@ -285,57 +305,64 @@ Bytes withArea(fixture::Area area) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loading, Refusals,
-    testing::Values(RefusalCase{"AkaBodyShortByLengthHoldsTenRecords",
-                                [] { return withBlocks({akaBlock(461)}); }, "",
-                                baseSquish(kBaseFourD)},
-                    RefusalCase{"AkaBodyCutByEndOfJunk",
-                                [] {
-                                  ExtensionBlock cut = akaBlock(462);
-                                  cut.body.resize(400);
-                                  return withBlocks({cut});
-                                },
-                                support::cutAkaTable(400, 462)},
-                    RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
-                                [] {
-                                  return withBlocks({akaBlock(), {7, Bytes{0}, 462}});
-                                },
-                                support::cutAkaTable(1, 462)},
-                    RefusalCase{"LastAkaBlockWins",
-                                [] {
-                                  return withBlocks({akaBlock(), block(7, 10)});
-                                },
-                                support::areaOnAka(1, "ONE", 0, 0)},
-                    RefusalCase{"TypeFive",
-                                [] {
-                                  return withArea({"ODD", 5, 0, 0, 0, "", ""});
-                                },
-                                support::areaOfType(2, "ODD", 5)},
-                    RefusalCase{"TypeFiveNotExported",
-                                [] {
-                                  return withArea({"ODD", 255, 0, 3, 0, "", ""});
-                                },
-                                support::areaOfType(2, "ODD", 255)},
-                    RefusalCase{"AkaIndex11OnSquishArea",
-                                [] {
-                                  return withArea({"FAR", 0, 0, 2, 11, "", ""});
-                                },
-                                support::areaOnAka(2, "FAR", 11, 11)},
-                    RefusalCase{"AkaIndex15OnMsgArea",
-                                [] {
-                                  return withArea({"FAR", 3, 0, 1, 15, "", ""});
-                                },
-                                support::areaOnAka(2, "FAR", 15, 11)},
-                    RefusalCase{"AkaIndex15OnUnwrittenArea",
-                                [] {
-                                  return withArea({"JAM", 0, 0, 3, 15, "", ""});
-                                },
-                                "", baseSquish(kBaseFourD)},
-                    // Entry 10 is held, and empty.
-                    RefusalCase{"AkaIndex10",
-                                [] {
-                                  return withArea({"TEN", 0, 0, 2, 10, "", ""});
-                                },
-                                "", baseSquish(kBaseFourD) + "EchoArea TEN  -$ -p0:0/0.0\r\n"}),
+    testing::Values(
+        RefusalCase{"AkaBodyShortByLengthHoldsTenRecords",
+                    [] { return withBlocks({akaBlock(461)}); }, "", baseSquish(kBaseFourD)},
+        RefusalCase{"AkaBodyCutByEndOfJunk",
+                    [] {
+                      ExtensionBlock cut = akaBlock(462);
+                      cut.body.resize(400);
+                      return withBlocks({cut});
+                    },
+                    support::cutAkaTable(400, 462)},
+        RefusalCase{"AkaHeadSevenBeforeEndIsVisited",
+                    [] {
+                      return withBlocks({akaBlock(), {7, Bytes{0}, 462}});
+                    },
+                    support::cutAkaTable(1, 462)},
+        RefusalCase{"LastAkaBlockWins",
+                    [] {
+                      return withBlocks({akaBlock(), block(7, 10)});
+                    },
+                    support::areaOnAka(1, "ONE", 0, 0)},
+        RefusalCase{"TypeFive",
+                    [] {
+                      return withArea(
+                          {.tag = "ODD", .type = 5, .storage = 0, .path = "", .orderText = ""});
+                    },
+                    support::areaOfType(2, "ODD", 5)},
+        RefusalCase{"TypeFiveNotExported",
+                    [] {
+                      return withArea(
+                          {.tag = "ODD", .type = 255, .storage = 3, .path = "", .orderText = ""});
+                    },
+                    support::areaOfType(2, "ODD", 255)},
+        RefusalCase{
+            "AkaIndex11OnSquishArea",
+            [] { return withArea({.tag = "FAR", .akaIndex = 11, .path = "", .orderText = ""}); },
+            support::areaOnAka(2, "FAR", 11, 11)},
+        RefusalCase{"AkaIndex15OnMsgArea",
+                    [] {
+                      return withArea({.tag = "FAR",
+                                       .type = 3,
+                                       .storage = 1,
+                                       .akaIndex = 15,
+                                       .path = "",
+                                       .orderText = ""});
+                    },
+                    support::areaOnAka(2, "FAR", 15, 11)},
+        RefusalCase{
+            "AkaIndex15OnUnwrittenArea",
+            [] {
+              return withArea(
+                  {.tag = "JAM", .storage = 3, .akaIndex = 15, .path = "", .orderText = ""});
+            },
+            "", baseSquish(kBaseFourD)},
+        // Entry 10 is held, and empty.
+        RefusalCase{
+            "AkaIndex10",
+            [] { return withArea({.tag = "TEN", .akaIndex = 10, .path = "", .orderText = ""}); },
+            "", baseSquish(kBaseFourD) + support::line::echoArea("TEN", "", 2, "0:0/0.0")}),
     support::RowName());
 
 }  // namespace
@@ -367,7 +394,7 @@ int loadLine(RecordingSource& in) {
   try {
     tolvane::loadImage(in, image);
   } catch (const tolvane::Stop& stop) {
-    return stop.checkLine();
+    return stop.assertionLine();
   }
   return 0;
 }
@@ -452,7 +479,7 @@ TEST_P(ShortReads, LeaveTheRestOfTheBlockClear) {
   try {
     tolvane::loadImage(in, image);
   } catch (const tolvane::Stop& stop) {
-    line = stop.checkLine();
+    line = stop.assertionLine();
   }
   ASSERT_EQ(line, c.line);
   const tolvane::Block<std::uint8_t>& block = image.*c.block;
@@ -481,20 +508,20 @@ const std::size_t kNodesAt = fixture::kHeaderSize + kAkaJunk;
 INSTANTIATE_TEST_SUITE_P(
     SixteenBitBlocks, ShortReads,
     testing::Values(
-        ShortReadCase{"Junk", 54, &tolvane::ConfigImage::junk, 30000, fixture::kHeaderSize,
-                      kGoodSize - fixture::kHeaderSize,
+        ShortReadCase{"Junk", checks::kJunkRead.line, &tolvane::ConfigImage::junk, 30000,
+                      fixture::kHeaderSize, kGoodSize - fixture::kHeaderSize,
                       [] { return HeldSource(withImage([](Image& i) { i.offset = 30000; })); }},
-        ShortReadCase{"Nodes", 64, &tolvane::ConfigImage::nodes, 200 * fixture::kNodeSize, kNodesAt,
-                      199 * fixture::kNodeSize + 100,
+        ShortReadCase{"Nodes", checks::kNodesRead.line, &tolvane::ConfigImage::nodes,
+                      200 * fixture::kNodeSize, kNodesAt, 199 * fixture::kNodeSize + 100,
                       [] { return cutImage(200, 1, fixture::kAreaSize + 206); }},
-        ShortReadCase{"Areas", 66, &tolvane::ConfigImage::areas, 300 * fixture::kAreaSize,
-                      kNodesAt + fixture::kNodeSize, 299 * fixture::kAreaSize + 10,
-                      [] { return cutImage(1, 300, 154); }},
-        ShortReadCase{"Tail", 70, &tolvane::ConfigImage::tail, 40000, kGoodSize, 30000,
-                      [] {
-                        return HeldSource(withImage([](Image& i) { i.tail.assign(30000, 0x55); }),
-                                          10000);
-                      }}),
+        ShortReadCase{"Areas", checks::kAreasRead.line, &tolvane::ConfigImage::areas,
+                      300 * fixture::kAreaSize, kNodesAt + fixture::kNodeSize,
+                      299 * fixture::kAreaSize + 10, [] { return cutImage(1, 300, 154); }},
+        ShortReadCase{
+            "Tail", checks::kTailRead.line, &tolvane::ConfigImage::tail, 40000, kGoodSize, 30000,
+            [] {
+              return HeldSource(withImage([](Image& i) { i.tail.assign(30000, 0x55); }), 10000);
+            }}),
     support::RowName());
 
 }  // namespace

@@ -59,7 +59,11 @@ void expectEachAreaOnce(const Image& image, const std::vector<std::string>& tags
 }
 
 Area area(std::string tag, std::uint8_t type, std::uint8_t key = 0, std::string text = "") {
-  return Area{std::move(tag), type, key, 2, 0, "P", std::move(text)};
+  return Area{.tag = std::move(tag),
+              .type = type,
+              .orderKey = key,
+              .path = "P",
+              .orderText = std::move(text)};
 }
 
 struct OrderCase : support::Row {

@@ -12,10 +12,10 @@ namespace output_cases {
 // Twenty areas: a text of some length, so that a limit can stop it part-way.
 inline fixture::Image image() {
   fixture::Image image;
-  image.akas[0] = {2, 240, 1, 0, "fidonet.org"};
+  image.akas[0] = {.zone = 2, .net = 240, .node = 1, .point = 0, .domain = "fidonet.org"};
   image.netmailPath = "C:\\FD\\NETMAIL";
   image.originText = "A system with a longer origin line, to make the file a little larger";
-  image.areas.assign(20, {"SOME.ECHO", 0, 0, 2, 0, "C:\\MSG\\SOME", ""});
+  image.areas.assign(20, {.tag = "SOME.ECHO", .path = "C:\\MSG\\SOME", .orderText = ""});
   return image;
 }
 

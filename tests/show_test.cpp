@@ -11,12 +11,15 @@
 
 #include "base/version.h"
 #include "cmd/tolvane-show/round_trip.h"
+#include "command_cases.h"
+#include "fastecho/checks.h"
 #include "messages.h"
 #include "rows.h"
 #include "sandbox.h"
 
 namespace {
 
+namespace checks = tolvane::checks;
 using fixture::Bytes;
 using fixture::Image;
 using support::Sandbox;
@@ -41,8 +44,8 @@ Image migratingSystem() {
   image.originText = "Lund BBS";
   image.originLines[2] = "Second origin";
   image.akaCount = 2;  // the table holds 11
-  image.akas[0] = {2, 201, 329, 0, "fidonet"};
-  image.akas[1] = {21, 1, 101, 0, "fsxnet"};
+  image.akas[0] = {.zone = 2, .net = 201, .node = 329, .point = 0, .domain = "fidonet"};
+  image.akas[1] = {.zone = 21, .net = 1, .node = 101, .point = 0, .domain = "fsxnet"};
   image.nodes = 0;
   // Flavours, packers, an arcdest elsewhere, a password Squish cannot take,
   // a second record of one address and a record that is not a node.
@@ -56,13 +59,54 @@ Image migratingSystem() {
       {0, 0, 0, 0, 0, "", {1}, {}},
   };
   image.areas = {
-      {"FIDO.ECHO", 0, 1, 2, 0, "C:\\MSG\\FIDO", "fido", 0, 0x4000, 1},
-      {"NETMAIL2", 1, 0, 1, 0, "C:\\MSG\\NET2", "", 0, 0x4000, 2},
-      {"OLD.HUDSON", 0, 0, 0, 0, "5", "", 2, 5, 3},
-      {"FSX.JAM", 2, 0, 3, 1, "C:\\MSG\\FSXJAM", "", 0, 0x4000, 4},
-      {"GONE", 0, 2, 2, 1, "C:\\MSG\\GONE", "gone", 0, 0x8000, 4},
-      {"ODD.CODE", 0, 0, 5, 0, "C:\\MSG\\ODD", "", 0, 0x4000, 3000},
-      {"PASS", 0, 0, 7, 1, "", "", 0, 0x4000, 5},
+      {.tag = "FIDO.ECHO",
+       .orderKey = 1,
+       .path = "C:\\MSG\\FIDO",
+       .orderText = "fido",
+       .board = 0x4000,
+       .conference = 1},
+      {.tag = "NETMAIL2",
+       .type = 1,
+       .storage = 1,
+       .path = "C:\\MSG\\NET2",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 2},
+      {.tag = "OLD.HUDSON",
+       .storage = 0,
+       .path = "5",
+       .orderText = "",
+       .origin = 2,
+       .board = 5,
+       .conference = 3},
+      {.tag = "FSX.JAM",
+       .type = 2,
+       .storage = 3,
+       .akaIndex = 1,
+       .path = "C:\\MSG\\FSXJAM",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 4},
+      {.tag = "GONE",
+       .orderKey = 2,
+       .akaIndex = 1,
+       .path = "C:\\MSG\\GONE",
+       .orderText = "gone",
+       .board = 0x8000,
+       .conference = 4},
+      {.tag = "ODD.CODE",
+       .storage = 5,
+       .path = "C:\\MSG\\ODD",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 3000},
+      {.tag = "PASS",
+       .storage = 7,
+       .akaIndex = 1,
+       .path = "",
+       .orderText = "",
+       .board = 0x4000,
+       .conference = 5},
   };
   image.tail = {0x1A};
   return image;
@@ -198,11 +242,12 @@ const std::size_t kJunkEnd =
 INSTANTIATE_TEST_SUITE_P(
     Show, Stops,
     testing::Values(
-        StopCase{"Empty", [] { return Bytes{}; }, 50,
+        StopCase{"Empty", [] { return Bytes{}; }, checks::kHeaderRead.line,
                  "the file holds 0 bytes, less than its 4644-byte header"},
-        StopCase{"ShortHeader", [] { return cut(100); }, 50,
+        StopCase{"ShortHeader", [] { return cut(100); }, checks::kHeaderRead.line,
                  "the file holds 100 bytes, less than its 4644-byte header"},
-        StopCase{"Revision4", [] { return changed([](Image& i) { i.revision = 4; }); }, 51,
+        StopCase{"Revision4", [] { return changed([](Image& i) { i.revision = 4; }); },
+                 checks::kRevision.line,
                  "its format revision is 4, not 5 (FastEcho 1.41 writes revision 5; 1.42 and later "
                  "write "
                  "6, which tolvane does not read)"},
@@ -213,17 +258,21 @@ INSTANTIATE_TEST_SUITE_P(
                    std::copy(text.begin(), text.end(), b.begin());
                    return b;
                  },
-                 51,
+                 checks::kRevision.line,
                  "its format revision is 8251, not 5 (FastEcho 1.41 writes revision 5; 1.42 and "
                  "later write 6, which tolvane does not read); its first bytes are text: it looks "
                  "like a text file"},
-        StopCase{"OffsetZero", [] { return changed([](Image& i) { i.offset = 0; }); }, 52,
+        StopCase{"OffsetZero", [] { return changed([](Image& i) { i.offset = 0; }); },
+                 checks::kOffsetSet.line,
                  "its header gives the extension data no length (offset 0)"},
-        StopCase{"Offset65536", [] { return changed([](Image& i) { i.offset = 65536; }); }, 53,
+        StopCase{"Offset65536", [] { return changed([](Image& i) { i.offset = 65536; }); },
+                 checks::kJunkGranted.line,
                  "65536 bytes of extension data" + kDos + " (at most 65535)"},
-        StopCase{"Offset65537", [] { return changed([](Image& i) { i.offset = 65537; }); }, 54,
+        StopCase{"Offset65537", [] { return changed([](Image& i) { i.offset = 65537; }); },
+                 checks::kJunkRead.line,
                  "65537 bytes of extension data" + kDos + " (at most 65535)"},
-        StopCase{"FileEndsInExtensionData", [] { return cut(fixture::kHeaderSize + 100); }, 54,
+        StopCase{"FileEndsInExtensionData", [] { return cut(fixture::kHeaderSize + 100); },
+                 checks::kJunkRead.line,
                  "the file ends inside the extension data, after 100 of its 468 bytes"},
         StopCase{"NoAkaTable",
                  [] {
@@ -232,28 +281,33 @@ INSTANTIATE_TEST_SUITE_P(
                      i.blocksBefore = {{3, Bytes(9, 0), {}}};
                    });
                  },
-                 62, "its extension data holds no AKA table (no block of type 7)"},
-        StopCase{"NoNodes", [] { return changed([](Image& i) { i.nodes = 0; }); }, 63,
-                 "the node table is empty (0 nodes)"},
-        StopCase{"Nodes215", [] { return changed([](Image& i) { i.nodes = 215; }); }, 63,
-                 "215 nodes" + kDos + " (at most 214)"},
+                 checks::kAkasFound.line,
+                 "its extension data holds no AKA table (no block of type 7)"},
+        StopCase{"NoNodes", [] { return changed([](Image& i) { i.nodes = 0; }); },
+                 checks::kNodesGranted.line, "the node table is empty (0 nodes)"},
+        StopCase{"Nodes215", [] { return changed([](Image& i) { i.nodes = 215; }); },
+                 checks::kNodesGranted.line, "215 nodes" + kDos + " (at most 214)"},
         StopCase{"FileEndsInNodes",
                  [] {
                    Bytes b = changed([](Image& i) { i.nodes = 2; });
                    b.resize(kJunkEnd + 400);
                    return b;
                  },
-                 64, "the file ends inside the node table, after 1 of its 2 records"},
-        StopCase{"NoAreas", [] { return changed([](Image& i) { i.areas.clear(); }); }, 65,
-                 "the area table is empty (0 areas)"},
+                 checks::kNodesRead.line,
+                 "the file ends inside the node table, after 1 of its 2 records"},
+        StopCase{"NoAreas", [] { return changed([](Image& i) { i.areas.clear(); }); },
+                 checks::kAreasGranted.line, "the area table is empty (0 areas)"},
         StopCase{"Areas400",
-                 [] { return changed([](Image& i) { i.areas.assign(400, i.areas[0]); }); }, 65,
-                 "400 areas" + kDos + " (at most 399)"},
-        StopCase{"FileEndsInAreas", [] { return cut(kJunkEnd + 306 + 100); }, 66,
+                 [] { return changed([](Image& i) { i.areas.assign(400, i.areas[0]); }); },
+                 checks::kAreasGranted.line, "400 areas" + kDos + " (at most 399)"},
+        StopCase{"FileEndsInAreas", [] { return cut(kJunkEnd + 306 + 100); },
+                 checks::kAreasRead.line,
                  "the file ends inside the area table, after 0 of its 1 records"},
-        StopCase{"Tail65536", [] { return changed([](Image& i) { i.tail.assign(65536, 1); }); }, 69,
+        StopCase{"Tail65536", [] { return changed([](Image& i) { i.tail.assign(65536, 1); }); },
+                 checks::kTailGranted.line,
                  "65536 bytes of trailing data after the area table" + kDos + " (at most 65535)"},
-        StopCase{"Tail65537", [] { return changed([](Image& i) { i.tail.assign(65537, 1); }); }, 70,
+        StopCase{"Tail65537", [] { return changed([](Image& i) { i.tail.assign(65537, 1); }); },
+                 checks::kTailRead.line,
                  "65537 bytes of trailing data after the area table" + kDos + " (at most 65535)"}),
     support::RowName());
 
@@ -262,9 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Show, RefusalsOnTheirAreas) {
   Sandbox box;
   box.input(changed([](Image& i) {
-    i.areas.push_back({"ODD", 5, 0, 2, 0, "C:\\MSG\\ODD", ""});
-    i.areas.push_back({"FAR", 0, 0, 1, 11, "C:\\MSG\\FAR", ""});
-    i.areas.push_back({"FAR.JAM", 0, 0, 3, 11, "C:\\MSG\\FARJAM", ""});
+    i.areas.push_back({.tag = "ODD", .type = 5, .path = "C:\\MSG\\ODD", .orderText = ""});
+    i.areas.push_back(
+        {.tag = "FAR", .storage = 1, .akaIndex = 11, .path = "C:\\MSG\\FAR", .orderText = ""});
+    i.areas.push_back({.tag = "FAR.JAM",
+                       .storage = 3,
+                       .akaIndex = 11,
+                       .path = "C:\\MSG\\FARJAM",
+                       .orderText = ""});
   }));
   const support::Outcome outcome = show(box);
   EXPECT_EQ(outcome.err, "");
@@ -305,88 +364,68 @@ TEST(Show, RefusedAkaTableAfterTheTable) {
       << outcome.out;
 }
 
-struct CommandCase : support::Row {
-  std::vector<std::string> argv;
-  std::optional<std::string> fe;  // the box's FE folder when not set here
-  std::string out;                // beginning of standard output
-  std::string err;
-  int status;
-};
-
-class ShowCommandLine : public testing::TestWithParam<CommandCase> {};
+class ShowCommandLine : public testing::TestWithParam<support::CommandCase> {};
 
 TEST_P(ShowCommandLine, StreamsAndStatus) {
-  const CommandCase& c = GetParam();
   Sandbox box;
   box.input(support::baseImage());
   std::filesystem::create_directory(box.feDir() / "folder");
   support::writeFile(box.feDir() / "-x", support::baseImage().bytes());
-  support::Invocation invocation = box.invocation(c.argv);
+  support::Invocation invocation = box.invocation({"tolvane-show"});
   invocation.program = support::showProgram();
   invocation.cwd = box.feDir();
-  if (c.fe) {
-    invocation.fe = *c.fe == "unset" ? std::optional<std::string>() : c.fe;
-  }
-  const support::Outcome outcome = support::runTolvane(invocation);
-  EXPECT_TRUE(outcome.out.starts_with(c.out)) << outcome.out;
-  if (c.out.empty()) {
-    EXPECT_EQ(outcome.out, "");
-  }
-  EXPECT_EQ(outcome.err, c.err);
-  EXPECT_EQ(outcome.status, c.status);
+  support::expectCommandLine(GetParam(), invocation);
 }
+
+using support::CommandCase;
 
 INSTANTIATE_TEST_SUITE_P(
     Show, ShowCommandLine,
     testing::Values(
-        CommandCase{
-            "Help", {"tolvane-show", "--help"}, {}, "Usage: tolvane-show [FILE]\nShows", "", 0},
-        CommandCase{"Version",
-                    {"tolvane-show", "--version", "x"},
-                    {},
-                    support::versionLine("tolvane-show"),
+        CommandCase{"Help", {"--help"}, "Usage: tolvane-show [FILE]\nShows", "", 0, true},
+        CommandCase{"HelpAfterTwoFiles",
+                    {"FASTECHO.CFG", "FASTECHO.CFG", "--help"},
+                    "Usage: tolvane-show [FILE]\nShows",
                     "",
-                    0},
-        CommandCase{
-            "FileFromFe", {"tolvane-show"}, ".", support::show::title("./FASTECHO.CFG"), "", 0},
+                    0,
+                    true},
+        CommandCase{"Version", {"--version", "x"}, support::versionLine("tolvane-show"), "", 0},
+        CommandCase{"FileFromFe", {}, support::show::title("./FASTECHO.CFG"), "", 0, true, "."},
         CommandCase{"FileNamed",
-                    {"tolvane-show", "FASTECHO.CFG"},
-                    "unset",
+                    {"FASTECHO.CFG"},
                     support::show::title("FASTECHO.CFG"),
                     "",
-                    0},
+                    0,
+                    true,
+                    std::nullopt,
+                    true},
         CommandCase{"DashDashBeforeAFileNamedLikeAnOption",
-                    {"tolvane-show", "--", "-x"},
-                    {},
+                    {"--", "-x"},
                     support::show::title("-x"),
                     "",
-                    0},
+                    0,
+                    true},
         CommandCase{"NoFileAndNoFe",
-                    {"tolvane-show"},
-                    "unset",
+                    {},
                     "",
                     support::show::usageError("no file given, and FE is not set"),
-                    2},
-        CommandCase{"UnknownOption",
-                    {"tolvane-show", "-x"},
-                    {},
+                    2,
+                    false,
+                    std::nullopt,
+                    true},
+        CommandCase{"UnknownOption", {"-x"}, "", support::show::usageError("unknown option -x"), 2},
+        CommandCase{"UnknownOptionAfterTwoFiles",
+                    {"FASTECHO.CFG", "FASTECHO.CFG", "--unix"},
                     "",
-                    support::show::usageError("unknown option -x"),
+                    support::show::usageError("unknown option --unix"),
                     2},
         CommandCase{"TwoFiles",
-                    {"tolvane-show", "FASTECHO.CFG", "FASTECHO.CFG"},
-                    {},
+                    {"FASTECHO.CFG", "FASTECHO.CFG"},
                     "",
                     support::show::usageError("one file at most"),
                     2},
-        CommandCase{"Missing",
-                    {"tolvane-show", "NONE.CFG"},
-                    {},
-                    "",
-                    support::show::cannotOpen("NONE.CFG"),
-                    2},
-        CommandCase{
-            "Folder", {"tolvane-show", "folder"}, {}, "", support::show::cannotOpen("folder"), 2}),
+        CommandCase{"Missing", {"NONE.CFG"}, "", support::show::cannotOpen("NONE.CFG"), 2},
+        CommandCase{"Folder", {"folder"}, "", support::show::cannotOpen("folder"), 2}),
     support::RowName());
 
 // The version of --version is the one in every man page.
@@ -463,13 +502,17 @@ class RandomImages {
       image.nodeRecords.push_back(node);
     }
     for (std::size_t a = 1 + pick(8); a > 0; --a) {
-      image.areas.push_back({text(41), static_cast<std::uint8_t>(pick(20) == 0 ? 5 : pick(5)),
-                             static_cast<std::uint8_t>(pick(32)),
-                             static_cast<std::uint8_t>(pick(8)),
-                             static_cast<std::uint8_t>(pick(6) == 0 ? pick(16) : pick(3)), text(56),
-                             text(42), static_cast<std::uint8_t>(pick(8)),
-                             static_cast<std::uint16_t>(pick(2) == 0 ? 0x4000 : pick(201)),
-                             static_cast<std::uint16_t>(pick(10) == 0 ? 3000 : pick(12))});
+      image.areas.push_back(
+          {.tag = text(41),
+           .type = static_cast<std::uint8_t>(pick(20) == 0 ? 5 : pick(5)),
+           .orderKey = static_cast<std::uint8_t>(pick(32)),
+           .storage = static_cast<std::uint8_t>(pick(8)),
+           .akaIndex = static_cast<std::uint8_t>(pick(6) == 0 ? pick(16) : pick(3)),
+           .path = text(56),
+           .orderText = text(42),
+           .origin = static_cast<std::uint8_t>(pick(8)),
+           .board = static_cast<std::uint16_t>(pick(2) == 0 ? 0x4000 : pick(201)),
+           .conference = static_cast<std::uint16_t>(pick(10) == 0 ? 3000 : pick(12))});
     }
     image.tail = Bytes(pick(5) == 0 ? 0 : pick(40));
     for (auto& byte : image.tail) {

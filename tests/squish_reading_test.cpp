@@ -94,7 +94,7 @@ TEST(SquishReading, KeywordsMatchWithoutRegardToCase) {
   EXPECT_FALSE(tolvane::check::isSquishKeyword("Archiver"));
 }
 
-struct AddressCase {
+struct AddressCase : support::Row {
   std::string word;
   std::optional<unsigned> zone;
   bool full;
@@ -103,32 +103,39 @@ struct AddressCase {
 
 TEST(SquishReading, AddressWords) {
   const std::vector<AddressCase> cases = {
-      {"2:201/329.0@fidonet", 2, true, true},
-      {"0:0/0.0@", 0, true, true},
-      {"65535:1/1", 65535, true, true},
-      {"201/330", std::nullopt, false, true},
-      {"330", std::nullopt, false, true},
-      {".7", std::nullopt, false, true},
-      {"2:", 2, false, false},
-      {"2:201/", 2, false, false},
-      {"2:201/3.", 2, false, false},
-      {"net", std::nullopt, false, false},
-      {"C:\\MSG", std::nullopt, false, false},
+      {{"FullWithDomain"}, "2:201/329.0@fidonet", 2, true, true},
+      {{"AllZeroWithEmptyDomain"}, "0:0/0.0@", 0, true, true},
+      {{"FullWithoutDomain"}, "65535:1/1", 65535, true, true},
+      {{"NetAndNode"}, "201/330", std::nullopt, false, true},
+      {{"NodeAlone"}, "330", std::nullopt, false, true},
+      {{"PointAlone"}, ".7", std::nullopt, false, true},
+      {{"ZoneAlone"}, "2:", 2, false, false},
+      {{"NoNode"}, "2:201/", 2, false, false},
+      {{"NoPoint"}, "2:201/3.", 2, false, false},
+      {{"Word"}, "net", std::nullopt, false, false},
+      {{"Path"}, "C:\\MSG", std::nullopt, false, false},
   };
   for (const AddressCase& c : cases) {
     const tolvane::check::AddressWord a = tolvane::check::readAddress(c.word);
-    EXPECT_EQ(a.zone, c.zone) << c.word;
-    EXPECT_EQ(a.full, c.full) << c.word;
-    EXPECT_EQ(a.link, c.link) << c.word;
+    EXPECT_EQ(a.zone, c.zone) << c.name;
+    EXPECT_EQ(a.full, c.full) << c.name;
+    EXPECT_EQ(a.link, c.link) << c.name;
   }
 }
 
 TEST(SquishReading, ZoneNumbersAsSquishReadsThem) {
-  const std::vector<std::pair<std::string, unsigned>> cases = {
-      {"21", 21}, {"21x", 21}, {"net", 0}, {"", 0}, {"-1", 65535}, {"70000", 4464}, {"+7", 7},
+  struct ZoneCase : support::Row {
+    std::string word;
+    unsigned zone;
   };
-  for (const auto& [word, zone] : cases) {
-    EXPECT_EQ(tolvane::check::zoneNumber(word), zone) << word;
+  const ZoneCase cases[] = {
+      {{"Digits"}, "21", 21},           {{"DigitsThenLetters"}, "21x", 21},
+      {{"Letters"}, "net", 0},          {{"Empty"}, "", 0},
+      {{"MinusOneWraps"}, "-1", 65535}, {{"PastSixteenBitsWraps"}, "70000", 4464},
+      {{"PlusSign"}, "+7", 7},
+  };
+  for (const ZoneCase& c : cases) {
+    EXPECT_EQ(tolvane::check::zoneNumber(c.word), c.zone) << c.name;
   }
 }
 

@@ -16,13 +16,7 @@ using fixture::Area;
 using fixture::Image;
 using support::Sandbox;
 
-std::string lines(std::initializer_list<std::string> each) {
-  std::string out;
-  for (const auto& line : each) {
-    out += line + "\r\n";
-  }
-  return out;
-}
+namespace line = support::line;
 
 std::string convert(const fixture::Bytes& bytes, const std::string& mode) {
   Sandbox box;
@@ -45,36 +39,43 @@ std::string convert(const Image& image, const std::string& mode) {
 // whole, known text.
 Image example() {
   Image image;
-  image.akas[0] = {2, 240, 1, 0, "alpha.2"};
-  image.akas[1] = {21, 100, 5, 0, "beta"};
+  image.akas[0] = {.zone = 2, .net = 240, .node = 1, .point = 0, .domain = "alpha.2"};
+  image.akas[1] = {.zone = 21, .net = 100, .node = 5, .point = 0, .domain = "beta"};
   image.netFilePath = "C:\\FD\\IN";
   image.originText = "Test system";
   image.outboundPath = "C:\\FD\\OUT";
   image.netmailPath = "C:\\FD\\NETMAIL";
   image.areas = {
-      {"TEST.ECHO", 0, 0, 2, 0, "C:\\MSG\\TEST", ""},
-      {"BAD_MAIL", 3, 0, 1, 1, "C:\\MSG\\BAD", ""},
+      {.tag = "TEST.ECHO", .path = "C:\\MSG\\TEST", .orderText = ""},
+      {.tag = "BAD_MAIL",
+       .type = 3,
+       .storage = 1,
+       .akaIndex = 1,
+       .path = "C:\\MSG\\BAD",
+       .orderText = ""},
   };
   return image;
 }
 
+// The example's lines between its Address lines and the per-domain Outbound
+// lines.
+const std::string kMiddle = line::compress() + line::netFile("C:\\FD\\IN") +
+                            line::origin("Test system") + line::outBound("C:\\FD\\OUT");
+
 TEST(WorkedExample, FiveDWritesTenLines) {
   EXPECT_EQ(convert(example(), "-5d"),
-            lines({"Address 2:240/1.0@alpha", "Address 21:100/5.0@beta", "Compress compress.cfg",
-                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT",
-                   "Outbound C:\\FD\\beta 21",
-                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@alpha",
-                   "EchoArea TEST.ECHO C:\\MSG\\TEST -$ -p2:240/1.0@alpha",
-                   "BadArea BAD_MAIL C:\\MSG\\BAD -f -p21:100/5.0@beta"}));
+            line::address("2:240/1.0@alpha") + line::address("21:100/5.0@beta") + kMiddle +
+                line::outbound("C:\\FD\\beta", 21) + line::netmail("2:240/1.0@alpha") +
+                line::echoArea("TEST.ECHO", "C:\\MSG\\TEST", 2, "2:240/1.0@alpha") +
+                line::area("BadArea", "BAD_MAIL", "C:\\MSG\\BAD", 1, "21:100/5.0@beta"));
 }
 
 TEST(WorkedExample, FourDWritesNineLines) {
   EXPECT_EQ(convert(example(), "-4d"),
-            lines({"Address 2:240/1.0", "Address 21:100/5.0", "Compress compress.cfg",
-                   "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT",
-                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0",
-                   "EchoArea TEST.ECHO C:\\MSG\\TEST -$ -p2:240/1.0",
-                   "BadArea BAD_MAIL C:\\MSG\\BAD -f -p21:100/5.0"}));
+            line::address("2:240/1.0") + line::address("21:100/5.0") + kMiddle +
+                line::netmail("2:240/1.0") +
+                line::echoArea("TEST.ECHO", "C:\\MSG\\TEST", 2, "2:240/1.0") +
+                line::area("BadArea", "BAD_MAIL", "C:\\MSG\\BAD", 1, "21:100/5.0"));
 }
 
 // One variation of the example each, and the whole file it gives.
@@ -93,9 +94,6 @@ TEST_P(Lines, WholeFile) {
   EXPECT_EQ(convert(image, c.mode), c.expected);
 }
 
-const std::string kMiddle4 = lines(
-    {"Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system", "OutBound C:\\FD\\OUT"});
-
 void noAreas(Image& image) {
   image.areas.resize(1), image.areas[0].storage = 0;
 }
@@ -108,114 +106,129 @@ INSTANTIATE_TEST_SUITE_P(
                    i.akas = {};
                    noAreas(i);
                  },
-                 "-5d",
-                 kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f "
-                                   "-p0:0/0.0@"})},
-        LineCase{
-            "AllAkasEmptyFourD",
-            [](Image& i) {
-              i.akas = {};
-              noAreas(i);
-            },
-            "-4d",
-            kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p0:0/0.0"})},
+                 "-5d", kMiddle + line::netmail("0:0/0.0@")},
+        LineCase{"AllAkasEmptyFourD",
+                 [](Image& i) {
+                   i.akas = {};
+                   noAreas(i);
+                 },
+                 "-4d", kMiddle + line::netmail("0:0/0.0")},
         LineCase{"EmptyAkaStillGivesItsNumbers",
                  [](Image& i) {
                    i.akas = {};
-                   i.akas[0] = {1, 0, 3, 4, "x.y"};
-                   i.areas = {{"E", 0, 0, 2, 0, "P", ""}};
+                   i.akas[0] = {.zone = 1, .net = 0, .node = 3, .point = 4, .domain = "x.y"};
+                   i.areas = {{.tag = "E", .path = "P", .orderText = ""}};
                  },
                  "-5d",
-                 kMiddle4 + lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f "
-                                   "-p1:0/3.4@x",
-                                   "EchoArea E P -$ -p1:0/3.4@x"})},
-        LineCase{
-            "BinkPointAndNoArc",
-            [](Image& i) {
-              i.akas[1] = {};
-              i.flags = 0x40;
-              i.noArcPath = "C:\\FD\\NOARC";
-              noAreas(i);
-            },
-            "-4d",
-            lines({"Address 2:240/1.0", "BinkPoint", "Compress compress.cfg", "NetFile C:\\FD\\IN",
-                   "NetFile NoArc C:\\FD\\NOARC", "Origin Test system", "OutBound C:\\FD\\OUT",
-                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0"})},
+                 kMiddle + line::netmail("1:0/3.4@x") + line::echoArea("E", "P", 2, "1:0/3.4@x")},
+        LineCase{"BinkPointAndNoArc",
+                 [](Image& i) {
+                   i.akas[1] = {};
+                   i.flags = 0x40;
+                   i.noArcPath = "C:\\FD\\NOARC";
+                   noAreas(i);
+                 },
+                 "-4d",
+                 line::address("2:240/1.0") + line::binkPoint() + line::compress() +
+                     line::netFile("C:\\FD\\IN") + line::noArc("C:\\FD\\NOARC") +
+                     line::origin("Test system") + line::outBound("C:\\FD\\OUT") +
+                     line::netmail("2:240/1.0")},
         LineCase{"OtherFlagBitsGiveNoBinkPoint",
                  [](Image& i) {
                    i.akas[1] = {};
                    i.flags = 0xFFFFFFBF;
                    noAreas(i);
                  },
-                 "-4d",
-                 lines({"Address 2:240/1.0"}) + kMiddle4 +
-                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0"})},
+                 "-4d", line::address("2:240/1.0") + kMiddle + line::netmail("2:240/1.0")},
         LineCase{
             "OutboundPerDomainEachLineNothingMerged",
             [](Image& i) {
-              i.akas[0] = {2, 240, 1, 0, "zero"};  // entry 0 never gets one
-              i.akas[3] = {21, 101, 1, 0, "beta.net"};
-              i.akas[5] = {39, 1, 2, 3, ".hidden"};  // empty once shortened
-              i.akas[7] = {0, 0, 0, 0, "unused"};    // empty entry
-              i.akas[10] = {65535, 65535, 65535, 65535, "gamma.a.b"};
+              i.akas[0] = {.zone = 2,
+                           .net = 240,
+                           .node = 1,
+                           .point = 0,
+                           .domain = "zero"};  // entry 0 never gets one
+              i.akas[3] = {.zone = 21, .net = 101, .node = 1, .point = 0, .domain = "beta.net"};
+              i.akas[5] = {.zone = 39,
+                           .net = 1,
+                           .node = 2,
+                           .point = 3,
+                           .domain = ".hidden"};  // empty once shortened
+              i.akas[7] = {
+                  .zone = 0, .net = 0, .node = 0, .point = 0, .domain = "unused"};  // empty entry
+              i.akas[10] = {.zone = 65535,
+                            .net = 65535,
+                            .node = 65535,
+                            .point = 65535,
+                            .domain = "gamma.a.b"};
               i.outboundPath = "C:\\FD\\OUT\\";
               noAreas(i);
             },
             "-5d",
-            lines({"Address 2:240/1.0@zero", "Address 21:100/5.0@beta", "Address 21:101/1.0@beta",
-                   "Address 39:1/2.3@", "Address 65535:65535/65535.65535@gamma",
-                   "Compress compress.cfg", "NetFile C:\\FD\\IN", "Origin Test system",
-                   "OutBound C:\\FD\\OUT\\", "Outbound C:\\FD\\OUT\\beta 21",
-                   "Outbound C:\\FD\\OUT\\beta 21", "Outbound C:\\FD\\OUT\\gamma 65535",
-                   "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0@zero"})},
+            line::address("2:240/1.0@zero") + line::address("21:100/5.0@beta") +
+                line::address("21:101/1.0@beta") + line::address("39:1/2.3@") +
+                line::address("65535:65535/65535.65535@gamma") + line::compress() +
+                line::netFile("C:\\FD\\IN") + line::origin("Test system") +
+                line::outBound("C:\\FD\\OUT\\") + line::outbound("C:\\FD\\OUT\\beta", 21) +
+                line::outbound("C:\\FD\\OUT\\beta", 21) +
+                line::outbound("C:\\FD\\OUT\\gamma", 65535) + line::netmail("2:240/1.0@zero")},
         LineCase{"OnlyMsgAndSquishAreasAreWritten",
                  [](Image& i) {
                    i.akas[1] = {};
                    i.areas.clear();
                    for (std::uint8_t storage = 0; storage < 8; ++storage) {
-                     i.areas.push_back({"S" + std::to_string(storage), 0, storage, storage, 0,
-                                        "P" + std::to_string(storage), ""});
+                     i.areas.push_back({.tag = "S" + std::to_string(storage),
+                                        .orderKey = storage,
+                                        .storage = storage,
+                                        .path = "P" + std::to_string(storage),
+                                        .orderText = ""});
                    }
                  },
                  "-4d",
-                 lines({"Address 2:240/1.0"}) + kMiddle4 +
-                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0",
-                            "EchoArea S1 P1 -f -p2:240/1.0", "EchoArea S2 P2 -$ -p2:240/1.0"})},
+                 line::address("2:240/1.0") + kMiddle + line::netmail("2:240/1.0") +
+                     line::echoArea("S1", "P1", 1, "2:240/1.0") +
+                     line::echoArea("S2", "P2", 2, "2:240/1.0")},
         LineCase{"KeywordOfEveryType",
                  [](Image& i) {
                    i.akas[1] = {};
-                   i.areas = {{"T0", 0, 0, 1, 0, "P0", ""},
-                              {"T1", 1, 0, 1, 0, "P1", ""},
-                              {"T2", 2, 0, 2, 0, "P2", ""},
-                              {"T3", 3, 0, 1, 0, "P3", ""},
-                              {"T4", 4, 0, 2, 0, "P4", ""}};
+                   i.areas = {{.tag = "T0", .storage = 1, .path = "P0", .orderText = ""},
+                              {.tag = "T1", .type = 1, .storage = 1, .path = "P1", .orderText = ""},
+                              {.tag = "T2", .type = 2, .path = "P2", .orderText = ""},
+                              {.tag = "T3", .type = 3, .storage = 1, .path = "P3", .orderText = ""},
+                              {.tag = "T4", .type = 4, .path = "P4", .orderText = ""}};
                  },
                  "-4d",
-                 lines({"Address 2:240/1.0"}) + kMiddle4 +
-                     lines({"NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p2:240/1.0",
-                            "NetArea T1 P1 -f -p2:240/1.0", "EchoArea T0 P0 -f -p2:240/1.0",
-                            "EchoArea T2 P2 -$ -p2:240/1.0", "DupeArea T4 P4 -$ -p2:240/1.0",
-                            "BadArea T3 P3 -f -p2:240/1.0"})}),
+                 line::address("2:240/1.0") + kMiddle + line::netmail("2:240/1.0") +
+                     line::area("NetArea", "T1", "P1", 1, "2:240/1.0") +
+                     line::echoArea("T0", "P0", 1, "2:240/1.0") +
+                     line::echoArea("T2", "P2", 2, "2:240/1.0") +
+                     line::area("DupeArea", "T4", "P4", 2, "2:240/1.0") +
+                     line::area("BadArea", "T3", "P3", 1, "2:240/1.0")}),
     support::RowName());
 
 // The per-domain Outbound lines name the parent of the outbound directory.
 // A path without a backslash has none: the domain then stands alone.
 TEST(Outbound, ParentOfTheOutboundDirectory) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"C:\\FD\\OUT", "C:\\FD\\beta"},
-      {"C:\\FD\\OUT\\", "C:\\FD\\OUT\\beta"},
-      {"C:\\A\\B\\C", "C:\\A\\B\\beta"},
-      {"\\OUT", "\\beta"},
-      {"OUT", "beta"},
-      {"", "beta"},
+  struct ParentCase : support::Row {
+    std::string outbound;
+    std::string perDomain;
   };
-  for (const auto& [outbound, perDomain] : cases) {
+  const ParentCase cases[] = {
+      {{"ParentFolder"}, "C:\\FD\\OUT", "C:\\FD\\beta"},
+      {{"TrailingBackslashIsTheFolder"}, "C:\\FD\\OUT\\", "C:\\FD\\OUT\\beta"},
+      {{"DeeperPath"}, "C:\\A\\B\\C", "C:\\A\\B\\beta"},
+      {{"RootFolder"}, "\\OUT", "\\beta"},
+      {{"NoBackslash"}, "OUT", "beta"},
+      {{"Empty"}, "", "beta"},
+  };
+  for (const ParentCase& c : cases) {
     Image image = example();
-    image.outboundPath = outbound;
+    image.outboundPath = c.outbound;
     const std::string text = convert(image, "-5d");
-    EXPECT_NE(
-        text.find("\r\nOutBound " + outbound + "\r\nOutbound " + perDomain + " 21\r\nNetArea "),
-        std::string::npos)
+    EXPECT_NE(text.find("\r\n" + line::outBound(c.outbound) + line::outbound(c.perDomain, 21) +
+                        "NetArea "),
+              std::string::npos)
+        << c.name << "\n"
         << text;
   }
 }
@@ -231,19 +244,20 @@ TEST(TextFields, FullFieldsEndAtTheirSize) {
   image.noArcPath = std::string(3492, 'N');
   image.akas[0].domain = std::string(34, 'd');
   image.akas[1].zone = 0x5858;  // "XX", right behind entry 0's domain
-  image.areas = {{std::string(41, 'T'), 0, 0, 2, 0, std::string(56, 'P'), std::string(42, 'K')}};
+  image.areas = {{.tag = std::string(41, 'T'),
+                  .path = std::string(56, 'P'),
+                  .orderText = std::string(42, 'K')}};
   image.headerPatches = {{4640 - 1, 'Z'}};  // the byte before offset, behind NoArcPath
 
   const std::string d = std::string(34, 'd');
-  EXPECT_EQ(
-      convert(image, "-5d"),
-      lines({"Address 2:240/1.0@" + d, "Address 22616:100/5.0@beta", "Compress compress.cfg",
-             "NetFile " + std::string(56, 'F'), "NetFile NoArc " + std::string(3491, 'N') + "Z",
-             "Origin " + std::string(800, 'G'), "OutBound " + std::string(167, 'O') + "\\",
-             "Outbound " + std::string(167, 'O') + "\\beta 22616",
-             "NetArea FastEcho_Netmail_Directory " + std::string(112, 'M') + " -f -p2:240/1.0@" + d,
-             "EchoArea " + std::string(41, 'T') + " " + std::string(56, 'P') + " -$ -p2:240/1.0@" +
-                 d}));
+  EXPECT_EQ(convert(image, "-5d"),
+            line::address("2:240/1.0@" + d) + line::address("22616:100/5.0@beta") +
+                line::compress() + line::netFile(std::string(56, 'F')) +
+                line::noArc(std::string(3491, 'N') + "Z") + line::origin(std::string(800, 'G')) +
+                line::outBound(std::string(167, 'O') + "\\") +
+                line::outbound(std::string(167, 'O') + "\\beta", 22616) +
+                line::netmail("2:240/1.0@" + d, std::string(112, 'M')) +
+                line::echoArea(std::string(41, 'T'), std::string(56, 'P'), 2, "2:240/1.0@" + d));
 }
 
 // Bytes of the header that no field names are held but never read.
@@ -265,10 +279,11 @@ TEST(TextFields, UnnamedHeaderBytesChangeNothing) {
 TEST(TextFields, EightBitTextsPassUnchanged) {
   Image image = example();
   image.originText = "\x8e\x99\x9a \xe1 caf\xe9";
-  image.areas = {{"\xfc\x62\x65r", 0, 0, 2, 0, "C:\\M\xf6G", ""}};
+  image.areas = {{.tag = "\xfc\x62\x65r", .path = "C:\\M\xf6G", .orderText = ""}};
   const std::string text = convert(image, "-4d");
-  EXPECT_NE(text.find("Origin \x8e\x99\x9a \xe1 caf\xe9\r\n"), std::string::npos);
-  EXPECT_NE(text.find("EchoArea \xfc\x62\x65r C:\\M\xf6G -$ -p2:240/1.0\r\n"), std::string::npos);
+  EXPECT_NE(text.find(line::origin("\x8e\x99\x9a \xe1 caf\xe9")), std::string::npos);
+  EXPECT_NE(text.find(line::echoArea("\xfc\x62\x65r", "C:\\M\xf6G", 2, "2:240/1.0")),
+            std::string::npos);
 }
 
 // Tags and paths are copied a word at a time, each as far as its text goes:
@@ -295,8 +310,9 @@ TEST(TextFields, TagsAndPathsOfEveryLength) {
     const auto [tag, storedTag] = text(i % 42, 41, 'A');
     const auto [path, storedPath] = text(i * 7 % 57, 56, 'a');
     const std::uint8_t storage = static_cast<std::uint8_t>(1 + i % 2);
-    image.areas.push_back({storedTag, 0, 0, storage, 0, storedPath, ""});
-    wanted += "EchoArea " + tag + " " + path + (storage == 1 ? " -f" : " -$") + " -p2:240/1.0\r\n";
+    image.areas.push_back(
+        {.tag = storedTag, .storage = storage, .path = storedPath, .orderText = ""});
+    wanted += line::echoArea(tag, path, storage, "2:240/1.0");
   }
   ASSERT_GT(wanted.size(), tolvane::SquishText::kPieceSize);
   const std::string written = convert(image, "-4d");
@@ -340,7 +356,7 @@ class Pieces final : public tolvane::platform::TextSink {
 TEST(Pieces, TheSameTextEachTimeAndAPieceAtATime) {
   Image image = example();
   image.outboundPath = "C:\\FD\\OUT\\";
-  image.akas[2] = {3, 4, 5, 6, "gamma.x.y"};
+  image.akas[2] = {.zone = 3, .net = 4, .node = 5, .point = 6, .domain = "gamma.x.y"};
   image.areas.assign(399, image.areas[0]);
   for (const std::string mode : {"-4d", "-5d"}) {
     Made made(image, mode == "-4d" ? tolvane::AddressMode::FourD : tolvane::AddressMode::FiveD);

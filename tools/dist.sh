@@ -11,7 +11,6 @@
 # and the Windows linker writes no time stamp.
 set -eu
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 tools/ensure-packages.sh cmake:cmake g++:g++ make:make zip:zip \
   g++-mingw-w64-x86-64-posix:x86_64-w64-mingw32-g++-posix
@@ -27,20 +26,15 @@ out=build-dist
 rm -rf "$out"
 mkdir -p "$out"
 
-# The same flags for both builds: no debug information, no build paths,
-# stripped by the linker (a strip afterwards would stamp each .exe with the
-# time).
-release="-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS=-ffile-prefix-map=$root=.
-  -DCMAKE_EXE_LINKER_FLAGS=-s"
-
+# Both builds take the release flags of the presets dist-linux and
+# dist-windows: no debug information, no build paths, stripped by the linker.
 echo "== building the Linux programs (build-dist/linux) =="
-cmake -S . -B "$out/linux" $release >/dev/null
-cmake --build "$out/linux" -j "$jobs" --target tolvane tolvane-show tolvane-check >/dev/null
+cmake --preset dist-linux >/dev/null
+cmake --build --preset dist-linux -j "$jobs" >/dev/null
 
 echo "== building the Windows programs (build-dist/windows) =="
-cmake -S . -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE=tools/toolchain-windows.cmake $release \
-  >/dev/null
-cmake --build "$out/windows" -j "$jobs" --target tolvane tolvane-show tolvane-check >/dev/null
+cmake --preset dist-windows >/dev/null
+cmake --build --preset dist-windows -j "$jobs" >/dev/null
 
 programs="tolvane tolvane-show tolvane-check"
 examples="FASTECHO.txt FASTECHO.CFG SQUISH-5d.CFG SQUISH-4d.CFG compress.cfg"

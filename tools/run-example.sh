@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 mkdir -p build
 echo "== building the programs in build/ (log: build/build.log) =="
-if ! { cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build -j "${JOBS:-2}"; } \
+if ! { cmake --preset default && cmake --build --preset default -j "${JOBS:-2}"; } \
   >build/build.log 2>&1; then
   cat build/build.log
   exit 1

@@ -490,8 +490,8 @@ Shown showConfiguration(Source& in) {
   } catch (const Stop& stop) {
     // A refusal comes after everything was read; each is shown on its own
     // area below.
-    if (stop.kind() == Stop::Kind::Check) {
-      progress.stoppedAt = stop.checkLine();
+    if (stop.kind() == Stop::Kind::Assertion) {
+      progress.stoppedAt = stop.assertionLine();
     }
   }
   progress.bytesRead = in.position();
@@ -505,7 +505,7 @@ Shown showConfiguration(Source& in) {
       try {
         orderAreas(*image, alist);
       } catch (const Stop& stop) {
-        check = stop.checkLine();
+        check = stop.assertionLine();
       }
     }
   }

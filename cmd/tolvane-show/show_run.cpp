@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/options.h"
 #include "base/version.h"
 #include "cmd/tolvane-show/show.h"
 #include "description/description.h"
@@ -45,25 +46,19 @@ int usageError(const std::string& what) {
 }  // namespace
 
 int runShow(int argc, const char* const* argv, const char* fe) {
-  std::vector<std::string_view> files;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i] != nullptr ? argv[i] : "";
-    if (options && word == "--help") {
+  const CommandLine line = readCommandLine(argc, argv, kShowOptions);
+  switch (line.outcome) {
+    case CommandLine::Outcome::Help:
       return write(stdout, kHelp) ? 0 : 2;
-    }
-    if (options && word == "--version") {
-      const std::string version = std::string(kName) + " (tolvane) " + std::string(kVersion) + "\n";
-      return write(stdout, version) ? 0 : 2;
-    }
-    if (options && word == "--") {
-      options = false;
-    } else if (options && word.size() > 1 && word[0] == '-') {
-      return usageError("unknown option " + std::string(word));
-    } else {
-      files.push_back(word);
-    }
+    case CommandLine::Outcome::Version:
+      return write(stdout, versionLine(kName)) ? 0 : 2;
+    case CommandLine::Outcome::UnknownOption:
+      return usageError("unknown option " + std::string(line.word));
+    case CommandLine::Outcome::ExtraFile:  // tolvane-show takes every file, then counts them
+    case CommandLine::Outcome::Run:
+      break;
   }
+  const std::vector<std::string_view>& files = line.files;
   if (files.size() > 1) {
     return usageError("one file at most");
   }

@@ -43,8 +43,8 @@ int runProgram(int argc, const char* const* argv, const char* fe) {
     runStages(*state, *mode, argv0, fe);
   } catch (const Stop& stop) {
     writeError(stop.errorText());
-    if (stop.kind() == Stop::Kind::Check) {
-      // A failed check ends the process at once, with nothing else flushed.
+    if (stop.kind() == Stop::Kind::Assertion) {
+      // A failed assertion ends the process at once, with nothing else flushed.
       platform::exitAtOnce(stop.status());
     }
     return stop.status();

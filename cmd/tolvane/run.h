@@ -24,7 +24,7 @@ void runStages(RunState& state, AddressMode mode, std::string_view argv0, const 
 
 // The program: the argument, the run and what becomes of it, returned as the
 // exit status after the bytes have been written to the standard streams. A
-// failed check ends the process from here.
+// failed assertion ends the process from here.
 int runProgram(int argc, const char* const* argv, const char* fe);
 
 }  // namespace tolvane

@@ -19,8 +19,8 @@ std::string cannotWrite(const std::string& argv0) {
   return argv0 + ": Cannot write to SQUISH.CFG, exiting.\n";
 }
 
-std::string checkStop(int line) {
-  // Each check's expression text, as the check stop prints it.
+std::string assertionStop(int line) {
+  // Each numbered check's expression text, as the DOS runtime prints it.
   const std::map<int, std::string> expressions = {
       {50, "1 == fread(&config,sizeof config,1,fp)"},
       {51, "5  == config.revision"},

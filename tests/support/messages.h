@@ -18,8 +18,8 @@ std::string cannotOpen(const std::string& argv0, const std::string& fileName);
 
 std::string cannotWrite(const std::string& argv0);
 
-// What the check stop writes when the numbered check of `line` fails.
-std::string checkStop(int line);
+// What the assertion stop writes when the numbered check of `line` fails.
+std::string assertionStop(int line);
 
 // The line of a refusal, and what it says of the three things refused: an
 // AKA table cut short, an area of a Type without a keyword, an exported area

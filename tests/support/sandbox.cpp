@@ -38,20 +38,76 @@ std::optional<std::string> Sandbox::squish() const {
 
 fixture::Image baseImage() {
   fixture::Image image;
-  image.akas[0] = {2, 240, 1, 0, "alpha"};
+  image.akas[0] = {.zone = 2, .net = 240, .node = 1, .point = 0, .domain = "alpha"};
   image.netmailPath = "C:\\FD\\NETMAIL";
-  image.areas.push_back({"ONE", 0, 0, 2, 0, "C:\\MSG\\ONE", ""});
+  image.areas.push_back({.tag = "ONE", .path = "C:\\MSG\\ONE", .orderText = ""});
   image.tail = {0x1A, 0x1A};
   return image;
 }
 
+namespace line {
+
+namespace {
+
+std::string ended(const std::string& text) {
+  return text + "\r\n";
+}
+
+}  // namespace
+
+std::string address(const std::string& address) {
+  return ended("Address " + address);
+}
+
+std::string binkPoint() {
+  return ended("BinkPoint");
+}
+
+std::string compress() {
+  return ended("Compress compress.cfg");
+}
+
+std::string netFile(const std::string& path) {
+  return ended("NetFile " + path);
+}
+
+std::string noArc(const std::string& path) {
+  return ended("NetFile NoArc " + path);
+}
+
+std::string origin(const std::string& text) {
+  return ended("Origin " + text);
+}
+
+std::string outBound(const std::string& path) {
+  return ended("OutBound " + path);
+}
+
+std::string outbound(const std::string& path, unsigned zone) {
+  return ended("Outbound " + path + " " + std::to_string(zone));
+}
+
+std::string netmail(const std::string& address, const std::string& path) {
+  return area("NetArea", "FastEcho_Netmail_Directory", path, 1, address);
+}
+
+std::string area(const std::string& keyword, const std::string& tag, const std::string& path,
+                 std::uint8_t storage, const std::string& address) {
+  return ended(keyword + " " + tag + " " + path + (storage == 1 ? " -f" : " -$") + " -p" + address);
+}
+
+std::string echoArea(const std::string& tag, const std::string& path, std::uint8_t storage,
+                     const std::string& address) {
+  return area("EchoArea", tag, path, storage, address);
+}
+
+}  // namespace line
+
 std::string baseSquish(const std::string& address, std::size_t areas) {
-  std::string text = "Address " + address +
-                     "\r\nCompress compress.cfg\r\nNetFile \r\nOrigin \r\nOutBound \r\n"
-                     "NetArea FastEcho_Netmail_Directory C:\\FD\\NETMAIL -f -p" +
-                     address + "\r\n";
+  std::string text = line::address(address) + line::compress() + line::netFile("") +
+                     line::origin("") + line::outBound("") + line::netmail(address);
   for (std::size_t i = 0; i < areas; ++i) {
-    text += "EchoArea ONE C:\\MSG\\ONE -$ -p" + address + "\r\n";
+    text += line::echoArea("ONE", "C:\\MSG\\ONE", 2, address);
   }
   return text;
 }
