@@ -141,10 +141,59 @@ std::vector<Line> linesOf(std::string_view bytes) {
   return lines;
 }
 
-// Whether Squish ever takes a later Outbound line for its zone: never for
-// zones from 4096 to 65534.
 bool zoneInUse(const OutboundReading& o) {
-  return !o.main && (o.zone < 4096 || o.zone == 65535);
+  return !o.main && zoneTakesOutbound(o.zone);
+}
+
+// Where tag and path stand in an area line as tolvane writes it:
+// "<keyword> <tag> <path> -<f|$> -p<zone>:<net>/<node>.<point>[@<domain>]".
+// The domain holds no ".", so the last "." of the line is the point's.
+struct Middle {
+  std::size_t at;
+  std::size_t end;
+};
+
+std::optional<Middle> writtenMiddle(const Statement& s) {
+  const std::string_view w = s.written;
+  const std::size_t keywordEnd = s.words[0].text.size();
+  if (s.words[0].at != 0 || keywordEnd >= w.size() || w[keywordEnd] != ' ') {
+    return std::nullopt;
+  }
+  const std::size_t dot = w.rfind('.');
+  if (dot == npos) {
+    return std::nullopt;
+  }
+  std::size_t j = dot + 1;
+  while (j < w.size() && isDigit(w[j])) {
+    ++j;
+  }
+  if (j == dot + 1 || (j < w.size() && w[j] != '@')) {
+    return std::nullopt;
+  }
+  std::size_t k = dot;
+  for (const char before : {'/', ':', '\0'}) {
+    const std::size_t end = k;
+    while (k > 0 && isDigit(w[k - 1])) {
+      --k;
+    }
+    if (k == end) {
+      return std::nullopt;
+    }
+    if (before != '\0') {
+      if (k == 0 || w[k - 1] != before) {
+        return std::nullopt;
+      }
+      --k;
+    }
+  }
+  if (k < 6 || (w.substr(k - 6, 6) != " -f -p" && w.substr(k - 6, 6) != " -$ -p")) {
+    return std::nullopt;
+  }
+  const Middle middle{keywordEnd + 1, k - 6};
+  if (middle.end <= middle.at) {
+    return std::nullopt;
+  }
+  return middle;
 }
 
 // Which later Outbound line Squish uses for each zone: the last one whose
@@ -296,6 +345,74 @@ AreaReading readArea(const Statement& statement) {
     (w.starts_with('-') ? area.flags : area.links).push_back(w);
   }
   return area;
+}
+
+std::string_view withoutCr(std::string_view word) {
+  return word.ends_with('\r') ? word.substr(0, word.size() - 1) : word;
+}
+
+bool isLink(std::string_view word) {
+  return readAddress(withoutCr(word)).link;
+}
+
+std::string joined(const std::vector<std::string_view>& words) {
+  std::string out;
+  for (const std::string_view w : words) {
+    out += out.empty() ? "" : " ";
+    out += w;
+  }
+  return out;
+}
+
+std::optional<std::string_view> primaryAddress(std::string_view flag) {
+  if (flag.size() > 2 && flag[0] == '-' && (flag[1] == 'p' || flag[1] == 'P')) {
+    return flag.substr(2);
+  }
+  return std::nullopt;
+}
+
+bool zoneTakesOutbound(unsigned zone) {
+  return zone < 4096 || zone == 65535;
+}
+
+AreaFit fitOf(const Statement& s) {
+  using Words = std::vector<std::string_view>;
+  AreaFit result;
+  const AreaReading area = readArea(s);
+  if (const std::optional<Middle> middle = writtenMiddle(s)) {
+    // tolvane's own line: its tag and path are the written middle, exactly
+    // two words parted by one space.
+    const std::size_t cut = s.kept.size();
+    const std::size_t end = std::min(cut, middle->end);
+    const std::string_view kept =
+        s.text.substr(middle->at, end > middle->at ? end - middle->at : 0);
+    const Words words = splitWords(kept);
+    const bool cutInside = cut < middle->end;
+    const Words tail = cutInside ? Words{} : splitWords(s.kept.substr(middle->end));
+    result.strays = area.links;
+    if (cutInside && words.size() < 2) {
+      result.fit = Fit::Cut;
+    } else if (words.size() != 2 || (!cutInside && tail.size() != 2)) {
+      result.fit = Fit::Shifted;
+    } else if (kept.find(' ') != npos && kept != joined(words)) {
+      result.fit = Fit::BlankEdge;
+    }
+    return result;
+  }
+  // Any other area line: what Squish reads must look like an area line.
+  if (!area.path) {
+    result.fit = s.semicolon != npos || s.nul != npos ? Fit::Cut : Fit::Shifted;
+    return result;
+  }
+  for (const std::string_view link : area.links) {
+    if (!isLink(link)) {
+      result.strays.push_back(link);
+    }
+  }
+  if (area.tag->starts_with('-') || area.path->starts_with('-') || !result.strays.empty()) {
+    result.fit = Fit::Shifted;
+  }
+  return result;
 }
 
 const OutboundReading* Reading::outboundFor(unsigned zone) const {

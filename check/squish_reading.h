@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,6 +94,25 @@ struct AddressWord {
 };
 AddressWord readAddress(std::string_view word);
 
+// A word without the CR that the Unix port keeps on a line's last word.
+std::string_view withoutCr(std::string_view word);
+
+// A link on an area line: an address in full or in the short forms that
+// follow the one before it (330, .7). The Unix port's CR on the last word
+// does not make it another word.
+bool isLink(std::string_view word);
+
+// The words joined by one blank each.
+std::string joined(const std::vector<std::string_view>& words);
+
+// An area flag "-p<address>" (either case of the p): the address, the
+// area's primary one.
+std::optional<std::string_view> primaryAddress(std::string_view flag);
+
+// Squish takes a later Outbound line for mail of its zone unless the zone
+// is from 4096 to 65534.
+bool zoneTakesOutbound(unsigned zone);
+
 // A zone as Squish's number reading takes it: an optional sign and the
 // leading digits, 0 when there are none, kept to 16 bits.
 unsigned zoneNumber(std::string_view word);
@@ -105,6 +125,24 @@ struct AreaReading {
   std::vector<std::string_view> links;  // the other words after the path
 };
 AreaReading readArea(const Statement& statement);
+
+// Whether Squish reads the tag and path of an area line as written.
+enum class Fit {
+  AsWritten,
+  Shifted,    // the tag and path Squish takes are not the ones written
+  Cut,        // the ";" or a NUL leaves no path
+  BlankEdge,  // the right words, but without a blank at the edge of one
+};
+
+struct AreaFit {
+  Fit fit = Fit::AsWritten;
+  std::vector<std::string_view> strays;  // words after the path that Squish takes as links
+};
+
+// tolvane's own area lines are told by their end, " -f -p<address>" or
+// " -$ -p<address>": their tag and path are what stands between the keyword
+// and that end. Any other area line must look like one as Squish reads it.
+AreaFit fitOf(const Statement& statement);
 
 struct OutboundReading {
   const Statement* statement = nullptr;
