@@ -27,4 +27,12 @@ Words wordsFrom(const Statement& s, std::size_t first) {
   return out;
 }
 
+std::string lineOf(const RuleContext& ctx, At at, At here) {
+  std::string out = "line " + number(at.line);
+  if (at.file != here.file) {
+    out += " of " + ctx.reading.files[at.file].name;
+  }
+  return out;
+}
+
 }  // namespace tolvane::check

@@ -22,6 +22,10 @@ std::string quotedList(const Words& words);
 // The statement's words from `first` on.
 Words wordsFrom(const Statement& s, std::size_t first);
 
+// "line N" for a line of the file `here` stands in, "line N of FILE" for
+// one of another file.
+std::string lineOf(const RuleContext& ctx, At at, At here);
+
 // Each family's rows, in the order of the table.
 std::vector<Rule> lineRules();
 std::vector<Rule> valueRules();
@@ -29,6 +33,8 @@ std::vector<Rule> originRules();
 std::vector<Rule> addressRules();
 std::vector<Rule> outboundRules();
 std::vector<Rule> areaRules();
+std::vector<Rule> nodeRules();
 std::vector<Rule> wholeFileRules();
+std::vector<Rule> routingRules();
 
 }  // namespace tolvane::check

@@ -10,38 +10,6 @@
 namespace tolvane::check {
 namespace {
 
-struct DomainSeen {
-  std::size_t line;
-  std::string_view word;     // the address as written
-  std::string_view address;  // without its "@domain"
-};
-
-// The first address written with "@domain": on an Address line, as an area's
-// primary address (-p) or as a link.
-std::optional<DomainSeen> firstDomain(const Reading& reading) {
-  for (const Statement& s : reading.statements) {
-    Words candidates;
-    if (s.is("Address")) {
-      candidates = wordsFrom(s, 1);
-    } else if (s.isArea()) {
-      const AreaReading area = readArea(s);
-      candidates = area.links;
-      for (const std::string_view flag : area.flags) {
-        if (const std::optional<std::string_view> primary = primaryAddress(flag)) {
-          candidates.push_back(*primary);
-        }
-      }
-    }
-    for (const std::string_view word : candidates) {
-      const AddressWord address = readAddress(word);
-      if (address.link && address.at != npos) {
-        return DomainSeen{s.line, word, word.substr(0, address.at)};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 std::string zoneList(const std::vector<unsigned>& zones, std::optional<unsigned> mainZone) {
   std::string out = zones.size() == 1 ? "zone " : "zones ";
   for (std::size_t i = 0; i < zones.size(); ++i) {
@@ -91,7 +59,7 @@ std::vector<Rule> addressRules() {
            }
          }
          if (!junk.empty()) {
-           say(s.line, {quotedList(junk)});
+           say(s, {quotedList(junk)});
          }
        },
        nullptr,
@@ -103,8 +71,9 @@ std::vector<Rule> addressRules() {
        Severity::Warning,
        "the first Address is in zone 0: Squish adds no zone extension to any outbound directory",
        [](const Statement& s, const RuleContext& ctx, const Say& say) {
-         if (&s == ctx.reading.firstAddress && ctx.reading.mainZone == 0u) {
-           say(s.line, {});
+         if (ctx.reading.firstAddress && s.order == ctx.reading.firstAddressOrder &&
+             ctx.reading.mainZone == 0u) {
+           say(s, {});
          }
        },
        nullptr,
@@ -118,8 +87,8 @@ std::vector<Rule> addressRules() {
        "Squish ignores the \"@domain\" of addresses: it reads {} as {}",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
-         if (const std::optional<DomainSeen> seen = firstDomain(ctx.reading)) {
-           say(seen->line, {quoted(seen->word), std::string(seen->address)});
+         if (const std::optional<DomainSeen>& seen = ctx.reading.firstDomain) {
+           say(seen->at, {quoted(seen->word), std::string(seen->address)});
          }
        },
        {Port::Dos, "Address 2:201/329.0@fidonet\n",
@@ -138,7 +107,7 @@ std::vector<Rule> outboundRules() {
        [](const Statement& s, const RuleContext& ctx, const Say& say) {
          const OutboundReading* o = s.is("OutBound") ? ctx.reading.outboundOf(s) : nullptr;
          if (o != nullptr && o->main && s.words.size() == 3 && allDigits(withoutCr(s.word(2)))) {
-           say(s.line, {quoted(s.word(2))});
+           say(s, {quoted(s.word(2))});
          }
        },
        nullptr,
@@ -164,7 +133,7 @@ std::vector<Rule> outboundRules() {
          } else {
            zone += " (more words follow: " + quotedList(wordsFrom(s, 3)) + ")";
          }
-         say(s.line, {quoted(*o->dir), zone});
+         say(s, {quoted(*o->dir), zone});
        },
        nullptr,
        {Port::Dos, "OutBound C:\\OUT\nOutbound C:\\FD\\my net 21\n",
@@ -180,7 +149,7 @@ std::vector<Rule> outboundRules() {
        [](const Statement& s, const RuleContext& ctx, const Say& say) {
          const OutboundReading* o = usedOutbound(s, ctx);
          if (o != nullptr && o->zone != 0 && ctx.reading.mainZone == o->zone) {
-           say(s.line, {number(o->zone), quoted(*o->dir), quoted(std::string(*o->dir) + ".sq")});
+           say(s, {number(o->zone), quoted(*o->dir), quoted(std::string(*o->dir) + ".sq")});
          }
        },
        nullptr,
@@ -208,7 +177,7 @@ std::vector<Rule> outboundRules() {
          const std::string dir(*o->dir);
          const bool main = ctx.reading.mainZone && std::find(caught.begin(), caught.end(),
                                                              *ctx.reading.mainZone) != caught.end();
-         say(s.line,
+         say(s,
              {caught.empty() ? "" : ", here " + zoneList(caught, ctx.reading.mainZone), quoted(dir),
               main ? ", and moves the packet work directory to " + quoted(dir + ".sq") : ""});
        },
@@ -227,7 +196,7 @@ std::vector<Rule> outboundRules() {
        [](const Statement& s, const RuleContext& ctx, const Say& say) {
          const OutboundReading* o = s.is("OutBound") ? ctx.reading.outboundOf(s) : nullptr;
          if (o != nullptr && !o->main && !zoneTakesOutbound(o->zone)) {
-           say(s.line, {number(o->zone)});
+           say(s, {number(o->zone)});
          }
        },
        nullptr,
@@ -246,8 +215,8 @@ std::vector<Rule> outboundRules() {
          if (o == nullptr || o->takenBy == nullptr || o->takenBy->dir == o->dir) {
            return;
          }
-         say(s.line, {number(o->takenBy->statement->line),
-                      o->zone == 0 ? std::string("every zone") : "zone " + number(o->zone)});
+         say(s, {lineOf(ctx, o->takenBy->at, s.at()).substr(5),
+                 o->zone == 0 ? std::string("every zone") : "zone " + number(o->zone)});
        },
        nullptr,
        {Port::Dos, "OutBound C:\\OUT\nOutbound C:\\A 21\nOutbound C:\\B 21\n",
@@ -261,7 +230,7 @@ std::vector<Rule> outboundRules() {
          const OutboundReading* o = usedOutbound(s, ctx);
          const std::optional<unsigned> mainZone = ctx.reading.mainZone;
          if (o != nullptr && o->zone != 0 && mainZone && *mainZone != 0 && o->zone != *mainZone) {
-           say(s.line, {number(o->zone), quoted(std::string(*o->dir) + "." + hex3(o->zone))});
+           say(s, {number(o->zone), quoted(std::string(*o->dir) + "." + hex3(o->zone))});
          }
        },
        nullptr,

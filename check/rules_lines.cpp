@@ -45,9 +45,9 @@ std::vector<Rule> lineRules() {
        Severity::Error,
        "line of {} bytes: Squish reads 4096 bytes at a time and takes the rest of the line as a "
        "statement of its own",
-       [](const Statement& s, const RuleContext& ctx, const Say& say) {
+       [](const Statement& s, const RuleContext&, const Say& say) {
          if (!s.continued && !s.lastPiece) {
-           say(s.line, {number(ctx.reading.lines[s.line - 1].readLength(ctx.reading.port))});
+           say(s, {number(s.lineLength)});
          }
        },
        nullptr,
@@ -61,12 +61,14 @@ std::vector<Rule> lineRules() {
        "NUL byte: Squish reads the line only up to it, as {}",
        [](const Statement& s, const RuleContext&, const Say& say) {
          if (s.nul != npos) {
-           say(s.line, {quoted(s.text.substr(0, s.nul))});
+           say(s, {quoted(shown(s, s.text.substr(0, s.nul)))});
          }
        },
        nullptr,
-       {Port::Dos, std::string("NetFile C:\\IN\0BOX\n", 18),
-        "1: NUL byte: Squish reads the line only up to it, as \"NetFile C:\\IN\"",
+       // Past the first 4096 bytes, where a NUL does not make it a binary file.
+       {Port::Dos,
+        repeated(std::string(99, ';') + "\n", 41) + std::string("NetFile C:\\IN\0BOX\n", 18),
+        "42: NUL byte: Squish reads the line only up to it, as \"NetFile C:\\IN\"",
         "NetFile C:\\IN\n"}},
 
       // A ";" inside a word, or anywhere in the Origin text, which Squish
@@ -79,7 +81,7 @@ std::vector<Rule> lineRules() {
            return;
          }
          if (s.is("Origin") || (s.semicolon > 0 && !isSeparator(s.text[s.semicolon - 1]))) {
-           say(s.line, {quoted(s.kept)});
+           say(s, {quoted(shown(s, s.kept))});
          }
        },
        nullptr,
@@ -95,7 +97,7 @@ std::vector<Rule> lineRules() {
        [](const Statement& s, const RuleContext&, const Say& say) {
          if (s.semicolon != npos && !s.words.empty() && !s.is("Origin") &&
              isSeparator(s.text[s.semicolon - 1])) {
-           say(s.line, {quoted(s.kept)});
+           say(s, {quoted(shown(s, s.kept))});
          }
        },
        nullptr,
@@ -110,7 +112,7 @@ std::vector<Rule> lineRules() {
        [](const Statement& s, const RuleContext&, const Say& say) {
          for (const Word& w : s.words) {
            if (w.text.size() >= kWordBuffer) {
-             say(s.line, {number(w.text.size()), quoted(w.text.substr(0, 24))});
+             say(s, {number(w.text.size()), quoted(shown(s, w.text.substr(0, 24)))});
              return;
            }
          }
@@ -126,7 +128,7 @@ std::vector<Rule> lineRules() {
        "{} words overrun Squish's table of 128 words and crash it",
        [](const Statement& s, const RuleContext&, const Say& say) {
          if (s.words.size() >= kWordTable) {
-           say(s.line, {number(s.words.size())});
+           say(s, {number(s.words.size())});
          }
        },
        nullptr,
@@ -143,10 +145,10 @@ std::vector<Rule> lineRules() {
          if (ctx.reading.port != Port::Dos) {
            return;
          }
-         for (const Line& line : ctx.reading.lines) {
-           if (line.crlf) {
-             say(line.number, {shellWord(lastName(ctx.options.fileName))});
-             return;
+         for (std::size_t i = 0; i < ctx.reading.files.size(); ++i) {
+           const SourceFile& file = ctx.reading.files[i];
+           if (file.firstCrlf != 0 && !file.routing && !file.binary) {
+             say(At{i, file.firstCrlf}, {shellWord(lastName(file.name))});
            }
          }
        },
@@ -156,18 +158,22 @@ std::vector<Rule> lineRules() {
         "SQUISH.CFG",
         "BinkPoint\n"}},
 
+      // One finding for the file: its first such line, and how many.
       {"crlf-unix",
        Severity::Error,
-       "line ends in CR LF: the Unix port keeps the CR in {}",
+       "{} in CR LF, the first here: the Unix port keeps the CR at the end of each, here in {}",
        [](const Statement& s, const RuleContext& ctx, const Say& say) {
-         if (ctx.reading.port == Port::Unix && s.lastPiece && ctx.reading.lines[s.line - 1].crlf &&
-             s.kept.ends_with('\r')) {
-           say(s.line, {quoted(s.words.back().text)});
+         const SourceFile& file = ctx.reading.files[s.file];
+         if (s.line == file.firstCrKept && s.lastPiece && s.kept.ends_with('\r')) {
+           const std::size_t n = file.crKeptLines;
+           say(s, {n == 1 ? std::string("1 line ends") : number(n) + " lines end",
+                   quoted(shown(s, s.words.back().text))});
          }
        },
        nullptr,
-       {Port::Unix, "Compress compress.cfg\r\n",
-        "1: line ends in CR LF: the Unix port keeps the CR in \"compress.cfg<CR>\"",
+       {Port::Unix, "Compress compress.cfg\r\nBinkPoint\r\n",
+        "1: 2 lines end in CR LF, the first here: the Unix port keeps the CR at the end of each, "
+        "here in \"compress.cfg<CR>\"",
         "Compress compress.cfg ; archivers\r\nBinkPoint\n"}},
 
       {"mixed-line-ends",
@@ -175,18 +181,16 @@ std::vector<Rule> lineRules() {
        "this line ends in {}, line {} in {}: the Unix port misreads the lines that end in CR LF",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
-         const Line* first = nullptr;
-         for (const Line& line : ctx.reading.lines) {
-           if (!line.lf) {
+         for (std::size_t i = 0; i < ctx.reading.files.size(); ++i) {
+           const SourceFile& file = ctx.reading.files[i];
+           if (file.firstMixed == 0 || file.routing || file.binary) {
              continue;
            }
-           if (first == nullptr) {
-             first = &line;
-           } else if (line.crlf != first->crlf) {
-             auto end = [](const Line& l) { return std::string(l.crlf ? "CR LF" : "LF"); };
-             say(line.number, {end(line), number(first->number), end(*first)});
-             return;
-           }
+           const bool firstCrlf = file.firstCrlf != 0 && file.firstCrlf < file.firstMixed &&
+                                  (file.firstLf == 0 || file.firstCrlf < file.firstLf);
+           const std::size_t first = firstCrlf ? file.firstCrlf : file.firstLf;
+           say(At{i, file.firstMixed},
+               {firstCrlf ? "LF" : "CR LF", number(first), firstCrlf ? "CR LF" : "LF"});
          }
        },
        {Port::Dos, "BinkPoint\r\nBinkPoint\n",
@@ -200,7 +204,7 @@ std::vector<Rule> lineRules() {
        "the line",
        [](const Statement& s, const RuleContext&, const Say& say) {
          if (!s.words.empty() && !isSquishKeyword(s.word(0))) {
-           say(s.line, {quoted(s.word(0))});
+           say(s, {quoted(s.word(0))});
          }
        },
        nullptr,

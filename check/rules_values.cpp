@@ -2,6 +2,8 @@
 // directories, Compress's file, OutBound's directory, the paths the Unix port
 // reads, and the Origin text.
 
+#include <algorithm>
+
 #include "check/rule_kit.h"
 
 namespace tolvane::check {
@@ -57,12 +59,12 @@ std::vector<Rule> valueRules() {
            what = "a directory";
          } else if (s.is("OutBound") && alone) {
            what = "a directory";
-         } else if (s.is("Compress") && alone) {
+         } else if ((s.is("Compress") || s.is("Include") || s.is("Routing")) && alone) {
            what = "a file name";
          } else {
            return;
          }
-         say(s.line, {std::string(s.word(0)), std::string(what)});
+         say(s, {std::string(s.word(0)), std::string(what)});
        },
        nullptr,
        {Port::Dos, "NetFile NoArc\n",
@@ -74,14 +76,14 @@ std::vector<Rule> valueRules() {
        "the {} holds a blank, tab or backspace: Squish splits it into {}",
        [](const Statement& s, const RuleContext& ctx, const Say& say) {
          if (s.is("NetFile") && netFileDirs(s).size() > 1) {
-           say(s.line, {"directory", quotedList(netFileDirs(s))});
+           say(s, {"directory", quotedList(netFileDirs(s))});
          } else if (s.is("Compress") && s.words.size() > 2) {
-           say(s.line, {"file name", quotedList(wordsFrom(s, 1))});
+           say(s, {"file name", quotedList(wordsFrom(s, 1))});
          } else if (s.is("OutBound") && s.words.size() > 2) {
            const OutboundReading* o = ctx.reading.outboundOf(s);
            const bool zoneOnly = s.words.size() == 3 && allDigits(withoutCr(s.word(2)));
            if (o != nullptr && o->main && !zoneOnly) {
-             say(s.line, {"directory", quotedList(wordsFrom(s, 1))});
+             say(s, {"directory", quotedList(wordsFrom(s, 1))});
            }
          }
        },
@@ -115,8 +117,7 @@ std::vector<Rule> valueRules() {
            return;
          }
          if (s.kept.substr(s.words[0].at) != joined(wordsFrom(s, 0))) {
-           say(s.line,
-               {std::string(what), quoted(s.word(s.is("OutBound") ? 1 : s.words.size() - 1))});
+           say(s, {std::string(what), quoted(s.word(s.is("OutBound") ? 1 : s.words.size() - 1))});
          }
        },
        nullptr,
@@ -135,13 +136,43 @@ std::vector<Rule> valueRules() {
          }
          for (const std::string_view path : pathWords(s)) {
            if (emptyOnUnix(path)) {
-             say(s.line, {quoted(path)});
+             say(s, {quoted(path)});
            }
          }
        },
        nullptr,
        {Port::Unix, "NetFile C:\\\n", "1: the Unix port reads the path \"C:\\\" as empty",
         "NetFile C:\\IN\nOutBound \\OUT\n"}},
+
+      // One finding for the file: its first such line, and how many.
+      {"unix-dos-paths",
+       Severity::Warning,
+       "{} with a DOS path, the first here: the Unix port drops a drive letter and reads "
+       "backslashes as slashes, {} as {}",
+       nullptr,
+       [](const RuleContext& ctx, const Say& say) {
+         if (ctx.reading.port != Port::Unix) {
+           return;
+         }
+         for (std::size_t i = 0; i < ctx.reading.files.size(); ++i) {
+           const SourceFile& file = ctx.reading.files[i];
+           if (file.dosPathLines == 0) {
+             continue;
+           }
+           std::string unix = file.dosPath;
+           if (unix.size() >= 2 && unix[1] == ':') {
+             unix.erase(0, 2);
+           }
+           std::replace(unix.begin(), unix.end(), '\\', '/');
+           const std::size_t n = file.dosPathLines;
+           say(At{i, file.firstDosPath}, {n == 1 ? std::string("1 line") : number(n) + " lines",
+                                          quoted(file.dosPath), quoted(unix)});
+         }
+       },
+       {Port::Unix, "NetFile /ftn/in\nOutBound C:\\FD\\OUT\nNetArea N C:\\FD\\NET\n",
+        "2: 2 lines with a DOS path, the first here: the Unix port drops a drive letter and reads "
+        "backslashes as slashes, \"C:\\FD\\OUT\" as \"/FD/OUT\"",
+        "NetFile /ftn/in\nOutBound /ftn/out\n"}},
   };
 }
 
@@ -153,7 +184,7 @@ std::vector<Rule> originRules() {
        [](const Statement& s, const RuleContext&, const Say& say) {
          if (s.is("Origin") && s.words.size() > 1 &&
              s.words[1].at - s.words[0].text.size() - s.words[0].at > 1) {
-           say(s.line, {quoted(s.kept.substr(s.words[1].at))});
+           say(s, {quoted(s.kept.substr(s.words[1].at))});
          }
        },
        nullptr,

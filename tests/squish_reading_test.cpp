@@ -24,9 +24,8 @@ class Words : public testing::TestWithParam<WordsCase> {};
 
 TEST_P(Words, AsSquishReadsThem) {
   const WordsCase& c = GetParam();
-  const tolvane::check::Reading reading = readSquishConfig(c.text, c.port);
   std::vector<std::pair<std::size_t, std::vector<std::string>>> got;
-  for (const auto& s : reading.statements) {
+  for (const auto& s : tolvane::check::statementsOf(c.text, c.port)) {
     std::vector<std::string> words;
     for (const auto& w : s.words) {
       words.emplace_back(w.text);
@@ -86,10 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
     support::RowName());
 
 TEST(SquishReading, KeywordsMatchWithoutRegardToCase) {
-  const auto reading = readSquishConfig("oUTbOUND x\neCHOaREA T P\nOrigins x\n", Port::Dos);
-  EXPECT_TRUE(reading.statements[0].is("OutBound"));
-  EXPECT_TRUE(reading.statements[1].isArea());
-  EXPECT_FALSE(reading.statements[2].is("Origin"));
+  const auto statements =
+      tolvane::check::statementsOf("oUTbOUND x\neCHOaREA T P\nOrigins x\n", Port::Dos);
+  EXPECT_TRUE(statements[0].is("OutBound"));
+  EXPECT_TRUE(statements[1].isArea());
+  EXPECT_FALSE(statements[2].is("Origin"));
   EXPECT_TRUE(tolvane::check::isSquishKeyword("zonegate"));
   EXPECT_FALSE(tolvane::check::isSquishKeyword("Archiver"));
 }

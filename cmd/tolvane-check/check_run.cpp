@@ -56,7 +56,10 @@ int usageError(std::string_view what, std::string_view word) {
 
 // The whole file, or the reason it cannot be read. A directory is told
 // apart on every host: some open it and fail to read, others refuse it.
-std::optional<std::string> readWhole(const std::string& name, std::string& why) {
+constexpr std::string_view kTooLarge = "more than the 2 MiB that tolvane-check reads";
+
+std::optional<std::string> readWhole(const std::string& name, std::string& why,
+                                     std::size_t mostBytes = kMostBytes) {
   std::error_code ignored;
   if (fs::is_directory(name, ignored)) {
     why = std::strerror(EISDIR);
@@ -70,7 +73,7 @@ std::optional<std::string> readWhole(const std::string& name, std::string& why) 
   std::string bytes;
   char buffer[65536];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= kMostBytes) {
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= mostBytes) {
     bytes.append(buffer, got);
   }
   const bool failed = std::ferror(file) != 0;
@@ -80,25 +83,28 @@ std::optional<std::string> readWhole(const std::string& name, std::string& why) 
     why = std::strerror(error);
     return std::nullopt;
   }
-  if (bytes.size() > kMostBytes) {
-    why = "more than the 2 MiB that tolvane-check reads";
+  if (bytes.size() > mostBytes) {
+    why = kTooLarge;
     return std::nullopt;
   }
   return bytes;
 }
 
-// A file in `dir` named `name`, exactly as Unix finds it, or with `anyCase`
-// also one whose name differs only in the case of its letters, as DOS finds
-// it. The names are compared here, so the host's own rules do not count.
-std::optional<std::string> fileBeside(const fs::path& dir, std::string_view name, bool anyCase) {
+// An entry of `dir` named `name`, exactly as Unix finds it, or with
+// `anyCase` also one whose name differs only in the case of its letters, as
+// DOS finds it. The names are compared here, so the host's own rules do not
+// count.
+std::optional<fs::path> entryOf(const fs::path& dir, std::string_view name, bool anyCase) {
+  if (name == "." || name == "..") {
+    return dir / std::string(name);
+  }
   std::optional<fs::path> found;
   std::error_code error;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
     try {
       const std::string entry = it->path().filename().string();
       if (entry == name) {
-        found = it->path();
-        break;
+        return it->path();
       }
       if (anyCase && !found && tolvane::check::sameLetters(entry, name)) {
         found = it->path();
@@ -107,12 +113,54 @@ std::optional<std::string> fileBeside(const fs::path& dir, std::string_view name
       // A name this host cannot spell in bytes is no name Squish could give.
     }
   }
-  std::string why;
-  if (!found || !fs::is_regular_file(*found, error)) {
-    return std::nullopt;
-  }
-  return readWhole(found->string(), why);
+  return found;
 }
+
+// The files beside the checked one, looked up one folder part at a time.
+class DiskFiles : public tolvane::check::FileLookup {
+ public:
+  explicit DiskFiles(fs::path dir, std::string shownDir)
+      : dir_(std::move(dir)), shownDir_(std::move(shownDir)) {}
+
+  tolvane::check::FoundFile find(const std::vector<std::string_view>& parts, bool anyCase,
+                                 std::size_t mostBytes) const override {
+    using tolvane::check::FoundFile;
+    FoundFile found;
+    fs::path at = dir_;
+    std::string shown = shownDir_;
+    std::error_code error;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::optional<fs::path> entry = entryOf(at, parts[i], anyCase);
+      if (!entry || (i + 1 < parts.size() && !fs::is_directory(*entry, error))) {
+        return found;
+      }
+      at = *entry;
+      shown += (shown.empty() ? "" : "/") + entry->filename().string();
+    }
+    found.name = shown;
+    found.key = fs::weakly_canonical(at, error).string();
+    if (error) {
+      found.key = at.string();
+    }
+    if (!fs::exists(at, error)) {
+      return found;
+    }
+    std::string why;
+    const std::optional<std::string> bytes = readWhole(at.string(), why, mostBytes);
+    if (!bytes) {
+      found.kind = why == kTooLarge ? FoundFile::Kind::TooLarge : FoundFile::Kind::Unreadable;
+      found.why = why;
+      return found;
+    }
+    found.kind = FoundFile::Kind::Found;
+    found.bytes = *bytes;
+    return found;
+  }
+
+ private:
+  fs::path dir_;
+  std::string shownDir_;
+};
 
 }  // namespace
 
@@ -151,19 +199,17 @@ int runCheck(int argc, char** argv) {
     write(stderr, std::string(kName) + ": cannot read " + check.fileName + ": " + why + "\n");
     return 2;
   }
-  fs::path dir = fs::path(check.fileName).parent_path();
-  if (dir.empty()) {
-    dir = ".";
-  }
-  check.beside = [dir](std::string_view name, bool anyCase) {
-    return fileBeside(dir, name, anyCase);
-  };
+  const std::string shownDir = fs::path(check.fileName).parent_path().generic_string();
+  const DiskFiles files(shownDir.empty() ? fs::path(".") : fs::path(shownDir), shownDir);
+  check.files = &files;
+  std::error_code ignored;
+  check.fileKey = fs::weakly_canonical(check.fileName, ignored).string();
 
   const tolvane::check::CheckResult result = tolvane::check::checkSquishConfig(*bytes, check);
   for (const tolvane::check::Finding& finding : result.findings) {
-    write(stdout, tolvane::check::findingLine(finding, check.fileName));
+    write(stdout, tolvane::check::findingLine(result, finding));
   }
-  write(stdout, tolvane::check::summaryLine(result, check.fileName));
+  write(stdout, tolvane::check::summaryLine(result));
   return result.status();
 }
 
