@@ -432,6 +432,48 @@ TEST(CheckProgram, FileElsewhereAndCompressBesideIt) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// An Include is looked up beside the checked file, one folder at a time, in
+// any case for DOS and exactly for the Unix port; findings in it carry its
+// own name, the summary the checked file's.
+TEST(CheckProgram, IncludedFilesAreFoundByPartsAndNamed) {
+  support::TempDir dir;
+  fs::create_directories(dir / "sq" / "Nodes");
+  std::string text = kClean;
+  text.replace(text.find("Routing route.cfg\n"), 18, "Include nodes\\AREAS.CFG\n");
+  support::writeFile(dir / "sq" / "ftn.cfg", text);
+  support::writeFile(dir / "sq" / "compress.cfg", kArchivers);
+  support::writeFile(dir / "sq" / "route.cfg", kRoutes);
+  support::writeFile(dir / "sq" / "Nodes" / "areas.cfg",
+                     "Routing route.cfg\nEchoArea fidotest /var/spool/ftn/fidotest -$ 2:201/330 "
+                     "2:201/329.0\nPassword 2:201/330 SECRETPASS\nSecure\n");
+  Outcome outcome = check(dir.path(), {"sq/ftn.cfg"});
+  EXPECT_EQ(outcome.out,
+            "sq/ftn.cfg:6: warning: link 2:201/330.0 of \"FIDOTEST\" is already on line 2 of "
+            "sq/Nodes/areas.cfg: Squish logs it and keeps both\n"
+            "sq/Nodes/areas.cfg:2: warning: link \"2:201/329.0\" is this system's own address "
+            "2:201/329.0: Squish would send the area's mail to itself\n"
+            "sq/Nodes/areas.cfg:3: error: password of 10 characters overruns Squish's 9-byte "
+            "password buffer and crashes it\n" +
+                summary("sq/ftn.cfg", 1, 2, 0));
+  EXPECT_EQ(outcome.out.find("SECRETPASS"), std::string::npos);
+  EXPECT_EQ(outcome.status, 1);
+
+  outcome = check(dir.path(), {"--unix", "sq/ftn.cfg"});
+  EXPECT_EQ(outcome.out,
+            "sq/ftn.cfg:3: warning: Squish opens \"nodes\\AREAS.CFG\" from its current directory "
+            "at start and stops when it is missing: there is none beside sq/ftn.cfg\n" +
+                summary("sq/ftn.cfg", 0, 1, 0));
+
+  // A file that includes the checked one, named as Squish finds it: from
+  // its current directory, the checked file's folder.
+  support::writeFile(dir / "sq" / "Nodes" / "areas.cfg", "Routing route.cfg\nInclude FTN.CFG\n");
+  outcome = check(dir.path(), {"sq/ftn.cfg"});
+  EXPECT_EQ(outcome.out,
+            "sq/Nodes/areas.cfg:2: error: sq/ftn.cfg is already being read here: Squish reads it "
+            "from within itself again and again until it crashes\n" +
+                summary("sq/ftn.cfg", 1, 0, 0));
+}
+
 TEST(CheckProgram, FileOver2MiBIsRefused) {
   support::TempDir dir;
   support::writeFile(dir / "SQUISH.CFG", std::string((2u << 20) + 1, ';'));
