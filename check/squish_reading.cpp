@@ -241,8 +241,8 @@ void collect(Reading& reading, const Statement& s) {
   }
   ++reading.keywords[upper(s.word(0))];
   SourceFile& file = reading.files[s.file];
-  if (s.lastPiece && s.written.size() < s.text.size() && s.kept.ends_with('\r') &&
-      file.crKeptLines++ == 0) {
+  if (reading.port == Port::Unix && s.lastPiece && s.written.size() < s.text.size() &&
+      s.kept.ends_with('\r') && file.crKeptLines++ == 0) {
     file.firstCrKept = s.line;
   }
   if (file.firstDosPath != s.line) {
