@@ -30,10 +30,11 @@ constexpr std::string_view kUsage = "Usage: tolvane-check [--unix] [FILE]\n";
 
 constexpr std::string_view kHelp =
     "Reads a Squish configuration, FILE or SQUISH.CFG in the current directory,\n"
-    "the way Squish 1.12 reads it, and reports one finding a line as\n"
-    "FILE:LINE: error|warning|note: message, then a summary.\n"
+    "with the files it includes and its routing file, the way Squish 1.12 reads\n"
+    "them, and reports one finding a line as FILE:LINE: error|warning|note: message,\n"
+    "then a summary.\n"
     "  error    Squish crashes or stops\n"
-    "  warning  Squish reads the line differently from what it says\n"
+    "  warning  Squish reads the line differently from what it says, or ignores it\n"
     "  note     what the sysop should know\n"
     "\n"
     "  --unix     check for the Unix port of Squish, which keeps the CR of CR LF\n"
