@@ -104,7 +104,7 @@ CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& option
       }
     }
   });
-  if (reading.routingFile) {
+  if (reading.routingFile && !reading.files[*reading.routingFile].binary) {
     forEachRouteLine(reading.files[*reading.routingFile].bytes, *reading.routingFile,
                      [&](const RouteLine& route) {
                        for (std::size_t i = 0; i < rules.size(); ++i) {

@@ -66,9 +66,7 @@ std::map<std::string, std::vector<const AreaReading*>> declarations(const Readin
   std::map<std::string, std::vector<const AreaReading*>> out;
   for (const AreaReading& area : reading.areas) {
     if (area.tag) {
-      std::string key(*area.tag);
-      std::transform(key.begin(), key.end(), key.begin(), asciiUpper);
-      out[key].push_back(&area);
+      out[area.tagKey()].push_back(&area);
     }
   }
   return out;
@@ -109,12 +107,6 @@ std::vector<LinkSeen> linksOf(const Reading& reading) {
 bool isOwn(const Reading& reading, const Node& node) {
   return std::find(reading.ownNodes.begin(), reading.ownNodes.end(), node) !=
          reading.ownNodes.end();
-}
-
-std::string tagKey(const AreaReading& area) {
-  std::string key(area.tag.value_or(""));
-  std::transform(key.begin(), key.end(), key.begin(), asciiUpper);
-  return key;
 }
 
 void sayFit(const Statement& s, const Say& say, Fit fit) {
@@ -302,7 +294,7 @@ std::vector<Rule> areaRules() {
        [](const RuleContext& ctx, const Say& say) {
          std::map<std::pair<std::string, Node>, At> seen;
          for (const LinkSeen& l : linksOf(ctx.reading)) {
-           const auto [it, first] = seen.emplace(std::pair{tagKey(*l.area), l.node}, l.area->at);
+           const auto [it, first] = seen.emplace(std::pair{l.area->tagKey(), l.node}, l.area->at);
            if (!first) {
              say(l.area->at,
                  {nodeText(l.node), quoted(*l.area->tag), lineOf(ctx, it->second, l.area->at)});
@@ -324,7 +316,7 @@ std::vector<Rule> areaRules() {
          std::map<std::string, std::pair<At, std::size_t>> counts;
          std::vector<std::string> order;
          for (const LinkSeen& l : linksOf(ctx.reading)) {
-           const auto [it, first] = counts.emplace(tagKey(*l.area), std::pair{l.area->at, 0});
+           const auto [it, first] = counts.emplace(l.area->tagKey(), std::pair{l.area->at, 0});
            if (first) {
              order.push_back(it->first);
            }

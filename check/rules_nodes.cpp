@@ -184,8 +184,7 @@ std::vector<Rule> nodeRules() {
          if (c == nullptr || !c->found) {
            return;
          }
-         std::string packer(withoutCr(s.word(1)));
-         std::transform(packer.begin(), packer.end(), packer.begin(), asciiUpper);
+         const std::string packer = upperCased(withoutCr(s.word(1)));
          if (std::find(c->archivers.begin(), c->archivers.end(), packer) == c->archivers.end()) {
            say(s, {quoted(c->name), quoted(s.word(1))});
          }

@@ -192,9 +192,7 @@ std::vector<Rule> wholeFileRules() {
        [](const RuleContext& ctx, const Say& say) {
          std::map<std::string, std::pair<const AreaReading*, bool>> tags;
          for (const AreaReading& area : ctx.reading.areas) {
-           std::string key(area.tag.value_or(""));
-           std::transform(key.begin(), key.end(), key.begin(), asciiUpper);
-           auto& [first, linked] = tags[key];
+           auto& [first, linked] = tags[area.tagKey()];
            if (first == nullptr) {
              first = &area;
            }
@@ -203,9 +201,7 @@ std::vector<Rule> wholeFileRules() {
          std::size_t count = 0;
          std::optional<At> at;
          for (const AreaReading& area : ctx.reading.areas) {
-           std::string key(area.tag.value_or(""));
-           std::transform(key.begin(), key.end(), key.begin(), asciiUpper);
-           const auto& [first, linked] = tags[key];
+           const auto& [first, linked] = tags[area.tagKey()];
            if (first == &area && area.is("EchoArea") && !linked) {
              if (count++ == 0) {
                at = area.at;

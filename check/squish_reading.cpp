@@ -205,12 +205,6 @@ void resolveOutbounds(Reading& reading) {
   }
 }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), asciiUpper);
-  return out;
-}
-
 bool hasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
@@ -239,7 +233,7 @@ void collect(Reading& reading, const Statement& s) {
   if (s.words.empty()) {
     return;
   }
-  ++reading.keywords[upper(s.word(0))];
+  ++reading.keywords[upperCased(s.word(0))];
   SourceFile& file = reading.files[s.file];
   if (reading.port == Port::Unix && s.lastPiece && s.written.size() < s.text.size() &&
       s.kept.ends_with('\r') && file.crKeptLines++ == 0) {
@@ -354,7 +348,6 @@ class Walker {
 
   void walk(std::size_t file, bool first, const std::function<void(const Statement&)>& each) {
     stack_.push_back(file);
-    std::size_t order = order_;
     if (!reading_.files[file].binary) {
       const Port port = reading_.port;
       forEachLine(reading_.files[file].bytes, [&](const Line& line) {
@@ -374,7 +367,6 @@ class Walker {
         });
       });
     }
-    (void)order;
     stack_.pop_back();
   }
 
@@ -414,11 +406,11 @@ class Walker {
     r.name = s.word(1);
     if (s.words.size() < 2) {
       r.kind = IncludeReading::Kind::Missing;
-      return add(std::move(r), true);
+      return add(std::move(r));
     }
     if (reading_.limitsReached) {
       r.kind = IncludeReading::Kind::TooMuch;
-      return add(std::move(r), false);
+      return add(std::move(r));
     }
     FoundFile found;
     bool lookedUp = false;
@@ -441,17 +433,16 @@ class Walker {
       r.kind = IncludeReading::Kind::TooMuch;
       r.why = "64 files and 8 MiB in all";
       reading_.limitsReached = true;
-      return add(std::move(r), true);
+      return add(std::move(r));
     } else {
       r.file = *file;
       ++visits;
       bytes += reading_.files[*file].bytes.size();
     }
-    return add(std::move(r), true);
+    return add(std::move(r));
   }
 
-  const IncludeReading& add(IncludeReading r, bool report) {
-    (void)report;
+  const IncludeReading& add(IncludeReading r) {
     reading_.includes.push_back(std::move(r));
     return reading_.includes.back();
   }
@@ -486,6 +477,12 @@ bool sameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return asciiUpper(x) == asciiUpper(y);
          });
+}
+
+std::string upperCased(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), asciiUpper);
+  return out;
 }
 
 bool allDigits(std::string_view text) {
@@ -775,7 +772,7 @@ NameParts namePartsOf(std::string_view name) {
 }
 
 std::size_t Reading::count(std::string_view keyword) const {
-  const auto it = keywords.find(upper(keyword));
+  const auto it = keywords.find(upperCased(keyword));
   return it == keywords.end() ? 0 : it->second;
 }
 
@@ -832,18 +829,16 @@ Reading readConfiguration(std::string bytes, std::string name, std::string key, 
       c.order = s.order;
       c.name = s.word(1);
       FoundFile found;
-      bool lookedUp = false;
       const NameParts parts = namePartsOf(c.name);
       if (parts.lookedUp && files != nullptr) {
         found = files->find(parts.parts, port == Port::Dos, kMostFileBytes);
         c.found = found.kind == FoundFile::Kind::Found;
         for (const Statement& a : statementsOf(found.bytes, port)) {
           if (a.is("Archiver") && a.words.size() > 1) {
-            c.archivers.push_back(upper(withoutCr(a.word(1))));
+            c.archivers.push_back(upperCased(withoutCr(a.word(1))));
           }
         }
       }
-      (void)lookedUp;
       reading.compresses.push_back(std::move(c));
     }
   });

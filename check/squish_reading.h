@@ -1,8 +1,9 @@
 #pragma once
 
-// How Squish 1.12's configuration reader takes SQUISH.CFG apart, and what it
-// makes of the statements that matter to a converted system. tolvane-check
-// looks at a file only through this reading.
+// How Squish 1.12's configuration reader takes SQUISH.CFG apart, with the
+// files it includes and its routing file, and what it makes of the
+// statements that matter to a converted system. tolvane-check looks at a
+// configuration only through this reading.
 //
 //  - The file is read 4096 bytes at a time. A line of 4096 bytes or more
 //    before its LF is cut there, and the rest is read as a statement of its
@@ -17,6 +18,14 @@
 //  - An area line is keyword, tag, path, then flags ("-...") and links.
 //  - The first OutBound names the main outbound; every later one names a
 //    directory and a zone (0 when none is given).
+//  - An Include's file is read at that point, as if its lines stood there;
+//    Include, Compress and Routing files are opened from Squish's current
+//    directory, the checked file's folder.
+//
+// The reading keeps what the rules ask of the whole (addresses, areas,
+// Outbound lines, includes, passwords) but no statement: the statements are
+// read again, one at a time, for the rules that look at each, so that a
+// large file costs little more than its bytes.
 
 #include <cstddef>
 #include <deque>
@@ -48,6 +57,7 @@ bool isSquishKeyword(std::string_view word);
 bool isSeparator(char c);
 char asciiUpper(char c);  // a to z as A to Z, every other byte as it is
 bool sameLetters(std::string_view a, std::string_view b);  // ASCII letters folded
+std::string upperCased(std::string_view text);             // as Squish keeps tags
 bool allDigits(std::string_view text);
 std::vector<std::string_view> splitWords(std::string_view text);
 
@@ -167,6 +177,9 @@ struct AreaReading {
   std::vector<std::string_view> ignored;  // and the other words after the path
 
   bool is(std::string_view kind) const;
+  // The tag as Squish keeps it, upper-cased: the same area for every
+  // declaration.
+  std::string tagKey() const { return upperCased(tag.value_or("")); }
 };
 AreaReading readArea(const Statement& statement);
 
