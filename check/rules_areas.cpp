@@ -148,7 +148,8 @@ std::vector<Rule> areaRules() {
         "1: the tag or the path is empty or holds a blank, tab or backspace: Squish reads tag "
         "\"C:\\MSG\\TEST\" and path \"-$\"",
         "EchoArea TEST -odd -$ -p2:201/329.0\nEchoArea TEST2 C:\\MSG\\TEST2 -$ 2:201/330 331 "
-        ".7\nEchoArea FIDOTEST C:\\MSG\\FIDOTEST -$ -p2:201/329.0@fidonet 2:201/0\n"}},
+        ".7\nEchoArea FIDOTEST C:\\MSG\\FIDOTEST -$ -p2:201/329.0@fidonet 2:201/0\n"
+        "EchoArea PT C:\\FD\\PASSTHRU\\PT0010 -0 -$ -p2:201/329.0 2:201/0.0\n"}},
 
       {"area-cut",
        Severity::Error,

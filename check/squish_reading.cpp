@@ -735,7 +735,11 @@ AreaFit fitOf(const Statement& s) {
     const bool cutInside = cut < middle->end;
     if (cutInside && words.size() < 2) {
       result.fit = Fit::Cut;
-    } else if (words.size() != 2) {
+    } else if (words.size() < 2 ||
+               std::any_of(words.begin() + 2, words.end(),
+                           [](std::string_view w) { return !w.starts_with('-'); })) {
+      // More flags before the end, as in a passthrough area's "-0 -$ -p...",
+      // are what Squish reads them as.
       result.fit = Fit::Shifted;
       result.strays.assign(words.begin() + std::min<std::size_t>(2, words.size()), words.end());
     } else if (kept.find(' ') != npos && kept != joined(words)) {
