@@ -100,12 +100,29 @@ TEST(CheckExample, FourDWarnsOnlyOfTheRoutingOnceCompressCfgIsThere) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
 
+  // What tolvane-nodes adds: links on second declarations with the path as
+  // Squish holds it, passwords in secure mode, packers, a passthrough area
+  // and the routing file.
   support::writeFile(dir / "SQUISH.CFG", written + "Include NODES.CFG\r\n");
-  support::writeFile(dir / "NODES.CFG", "Routing ROUTE.CFG\r\n");
-  support::writeFile(dir / "ROUTE.CFG", "Send Crash 2:201/330.0\r\n");
+  support::writeFile(dir / "NODES.CFG",
+                     "; NODES.CFG written by tolvane-nodes\r\n"
+                     "Routing ROUTE.CFG\r\n"
+                     "Secure\r\n"
+                     "Password 2:201/0.0 UPLINK\r\n"
+                     "Password 21:1/100.0 FSXHUB\r\n"
+                     "Pack ZIP 2:201/0.0 21:1/100.0\r\n"
+                     "EchoArea FSX_BOT C:\\MSG\\FSXBOT -f 21:1/100.0\r\n"
+                     "EchoArea FIDOTEST C:\\MSG\\FIDOTEST -$ 2:201/0.0 2:201/330.0\r\n"
+                     "EchoArea R20_INTUSE C:\\MSG\\R20INT -$ 2:201/0.0\r\n"
+                     "EchoArea FSX_GEN C:\\MSG\\FSXGEN -$ 21:1/100.0\r\n"
+                     "EchoArea PT_NET C:\\FD\\PASSTHRU\\PT0010 -0 -$ -p2:201/329.0 2:201/0.0 "
+                     "2:201/330.0\r\n");
+  support::writeFile(dir / "ROUTE.CFG",
+                     "; ROUTE.CFG written by tolvane-nodes\r\nSend Crash 2:201/0.0\r\n"
+                     "Send Normal 21:1/100.0 2:201/330.0\r\n");
   outcome = check(dir.path(), {});
   EXPECT_EQ(outcome.out,
-            kCrLfNote + "SQUISH.CFG:13: note: " + linklessAreas(5) +
+            kCrLfNote + "SQUISH.CFG:16: note: " + linklessAreas(1) +
                 "\nNODES.CFG:1: note: lines end in CR LF, which DOS, OS/2 and Windows Squish read "
                 "as line ends; the Unix port keeps the CR in each line: check with --unix, "
                 "convert with sed -i 's/\\r$//' NODES.CFG\n" +
