@@ -40,7 +40,7 @@ std::vector<Rule> nodeRules() {
 
       {"password-missing",
        Severity::Warning,
-       "Password for {} without a password: Squish checks that node's packets for an empty one",
+       "Password for {} without a password: Squish reads none for that node",
        [](const Statement& s, const RuleContext&, const Say& say) {
          if (s.is("Password") && s.words.size() == 2) {
            say(s, {quoted(s.word(1))});
@@ -48,8 +48,7 @@ std::vector<Rule> nodeRules() {
        },
        nullptr,
        {Port::Dos, "Password 2:201/330.0\n",
-        "1: Password for \"2:201/330.0\" without a password: Squish checks that node's packets "
-        "for an empty one",
+        "1: Password for \"2:201/330.0\" without a password: Squish reads none for that node",
         "Password 2:201/330.0 SECRET\n"}},
 
       {"password-address",
