@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "check/check_rules.h"
 
@@ -72,29 +73,71 @@ std::string filled(std::string_view message, const std::vector<std::string>& pie
 }
 
 CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& options) {
-  const Reading reading = readSquishConfig(bytes, options.port);
+  const Reading reading = readConfiguration(
+      std::string(bytes), options.fileName,
+      options.fileKey.empty() ? options.fileName : options.fileKey, options.port, options.files);
   const RuleContext context{reading, options};
   const std::vector<Rule>& rules = checkRules();
 
-  // Each rule reports in the order of the lines; one stable sort by line
-  // then leaves the findings of one line in the order of the rules.
-  CheckResult result;
-  for (const Rule& rule : rules) {
-    const Say say([&result, &rule](std::size_t line, std::vector<std::string> pieces) {
-      result.findings.push_back({line, rule.severity, rule.name, filled(rule.message, pieces)});
+  // Findings come in the order of the statements; one sort by file, line
+  // and rule then leaves the findings of one line in the order of the
+  // table, each rule's in the order it gave them.
+  struct Keyed {
+    std::size_t rule;
+    std::size_t seq;
+    Finding finding;
+  };
+  std::vector<Keyed> found;
+  std::vector<Say> says;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    says.emplace_back([&found, &rules, i](At at, std::vector<std::string> pieces) {
+      const Rule& rule = rules[i];
+      found.push_back({i,
+                       found.size(),
+                       {at.file, at.line, rule.severity, rule.name, filled(rule.message, pieces)}});
     });
-    if (rule.line != nullptr) {
-      for (const Statement& statement : reading.statements) {
-        rule.line(statement, context, say);
+  }
+  forEachStatement(reading, [&](const Statement& statement) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (rules[i].line != nullptr) {
+        rules[i].line(statement, context, says[i]);
       }
     }
-    if (rule.file != nullptr) {
-      rule.file(context, say);
+  });
+  if (reading.routingFile && !reading.files[*reading.routingFile].binary) {
+    forEachRouteLine(reading.files[*reading.routingFile].bytes, *reading.routingFile,
+                     [&](const RouteLine& route) {
+                       for (std::size_t i = 0; i < rules.size(); ++i) {
+                         if (rules[i].route != nullptr) {
+                           rules[i].route(route, context, says[i]);
+                         }
+                       }
+                     });
+  }
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (rules[i].file != nullptr) {
+      rules[i].file(context, says[i]);
     }
   }
-  std::stable_sort(result.findings.begin(), result.findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  for (const Finding& f : result.findings) {
+  std::sort(found.begin(), found.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.finding.file, a.finding.line, a.rule, a.seq) <
+           std::tie(b.finding.file, b.finding.line, b.rule, b.seq);
+  });
+  CheckResult result;
+  for (const SourceFile& file : reading.files) {
+    result.files.push_back(file.name);
+  }
+  for (const Keyed& k : found) {
+    const Finding& f = k.finding;
+    // A file that Squish reads twice gives its lines' findings once.
+    if (!result.findings.empty()) {
+      const Finding& last = result.findings.back();
+      if (last.file == f.file && last.line == f.line && last.rule == f.rule &&
+          last.message == f.message) {
+        continue;
+      }
+    }
+    result.findings.push_back(f);
     switch (f.severity) {
       case Severity::Error:
         ++result.errors;
@@ -110,8 +153,8 @@ CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& option
   return result;
 }
 
-std::string findingLine(const Finding& finding, std::string_view fileName) {
-  std::string text(fileName);
+std::string findingLine(const CheckResult& result, const Finding& finding) {
+  std::string text(result.files[finding.file]);
   text += ':';
   text += std::to_string(finding.line);
   text += ": ";
@@ -122,8 +165,8 @@ std::string findingLine(const Finding& finding, std::string_view fileName) {
   return text;
 }
 
-std::string summaryLine(const CheckResult& result, std::string_view fileName) {
-  std::string text(fileName);
+std::string summaryLine(const CheckResult& result) {
+  std::string text(result.files.empty() ? std::string() : result.files[0]);
   text += ": ";
   text += counted(result.errors, "error");
   text += ", ";
@@ -134,12 +177,12 @@ std::string summaryLine(const CheckResult& result, std::string_view fileName) {
   return text;
 }
 
-std::string reportText(const CheckResult& result, std::string_view fileName) {
+std::string reportText(const CheckResult& result) {
   std::string text;
   for (const Finding& f : result.findings) {
-    text += findingLine(f, fileName);
+    text += findingLine(result, f);
   }
-  return text + summaryLine(result, fileName);
+  return text + summaryLine(result);
 }
 
 }  // namespace tolvane::check

@@ -1,12 +1,12 @@
 #pragma once
 
-// tolvane-check's engine: reads a Squish configuration once, the way Squish
-// reads it (squish_reading.h), lets every rule of the table (check_rules.h)
-// look at each statement and at the whole file, and reports the findings by
-// line in the compiler convention, "FILE:LINE: severity: message".
+// tolvane-check's engine: reads a Squish configuration the way Squish reads
+// it (squish_reading.h), with the files it includes and its routing file,
+// lets every rule of the table (check_rules.h) look at each statement, each
+// routing line and the whole, and reports the findings by file and line in
+// the compiler convention, "FILE:LINE: severity: message".
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,24 +25,24 @@ enum class Severity {
 std::string_view severityName(Severity severity);
 
 struct Finding {
+  std::size_t file;  // an index into CheckResult::files
   std::size_t line;
   Severity severity;
   std::string_view rule;
   std::string message;
 };
 
-// The bytes of a file beside the checked one, or nothing when there is none.
-// With `anyCase` the name matches without regard to case, as on DOS.
-using BesideFile = std::function<std::optional<std::string>(std::string_view name, bool anyCase)>;
-
 struct CheckOptions {
   Port port = Port::Dos;
   std::string fileName = "SQUISH.CFG";  // as the findings name the file
-  BesideFile beside;                    // none: files beside it are not looked at
+  std::string fileKey;                  // as `files` keys it; none: the name
+  const FileLookup* files = nullptr;    // none: files beside it are not looked at
 };
 
 struct CheckResult {
-  std::vector<Finding> findings;  // by line, and on one line in the order of the rules
+  std::vector<std::string> files;  // the names of the files read, the checked one first
+  // By file and line, and on one line in the order of the rules.
+  std::vector<Finding> findings;
   std::size_t errors = 0;
   std::size_t warnings = 0;
   std::size_t notes = 0;
@@ -54,11 +54,11 @@ struct CheckResult {
 CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& options);
 
 // "FILE:LINE: severity: message" and a newline.
-std::string findingLine(const Finding& finding, std::string_view fileName);
-// "FILE: 1 error, 2 warnings, 0 notes" and a newline.
-std::string summaryLine(const CheckResult& result, std::string_view fileName);
+std::string findingLine(const CheckResult& result, const Finding& finding);
+// "FILE: 1 error, 2 warnings, 0 notes" and a newline, naming the checked file.
+std::string summaryLine(const CheckResult& result);
 // One line for each finding, then the summary.
-std::string reportText(const CheckResult& result, std::string_view fileName);
+std::string reportText(const CheckResult& result);
 
 // A text from the file as the messages show it: in double quotes, with tab,
 // backspace, CR and the other control bytes spelt out (<TAB>, <BS>, <CR>,

@@ -3,8 +3,8 @@
 // The rules of tolvane-check, one row each in one table: its name, its
 // severity, its message, where it looks (each statement, or the whole file),
 // and beside it the example that shows it: a small SQUISH.CFG on which the
-// rule gives exactly one finding, and one on which it stays silent. A test
-// walks the table.
+// rule gives exactly one finding, and one on which it stays silent, with the
+// files beside them. A test walks the table.
 
 #include <functional>
 #include <string>
@@ -21,10 +21,14 @@ namespace tolvane::check {
 // message in order.
 class Say {
  public:
-  using Sink = std::function<void(std::size_t line, std::vector<std::string> pieces)>;
+  using Sink = std::function<void(At at, std::vector<std::string> pieces)>;
   explicit Say(Sink sink) : sink_(std::move(sink)) {}
-  void operator()(std::size_t line, std::vector<std::string> pieces) const {
-    sink_(line, std::move(pieces));
+  void operator()(At at, std::vector<std::string> pieces) const { sink_(at, std::move(pieces)); }
+  void operator()(const Statement& s, std::vector<std::string> pieces) const {
+    sink_(s.at(), std::move(pieces));
+  }
+  void operator()(const RouteLine& r, std::vector<std::string> pieces) const {
+    sink_(r.at(), std::move(pieces));
   }
 
  private:
@@ -48,9 +52,9 @@ struct RuleExample {
 
   Port port;
   std::string text;     // the rule gives exactly one finding here...
-  std::string finding;  // ...this one, "LINE: message"
+  std::string finding;  // ...this one, "LINE: message" ("FILE:LINE: message" in another file)
   std::string quiet;    // and none here
-  Files beside;         // the files beside both: name and bytes
+  Files beside;         // the files beside both: name ("/" between folders) and bytes
 };
 
 struct Rule {
@@ -60,6 +64,7 @@ struct Rule {
   void (*line)(const Statement&, const RuleContext&, const Say&) = nullptr;
   void (*file)(const RuleContext&, const Say&) = nullptr;
   RuleExample example;
+  void (*route)(const RouteLine&, const RuleContext&, const Say&) = nullptr;
 };
 
 const std::vector<Rule>& checkRules();

@@ -3,7 +3,8 @@
 # FUZZ_SECONDS seconds (60 by default) from freshly made seeds:
 #   conversion_fuzzer   the whole conversion, checked against a second reading
 #   round_trip_fuzzer   tolvane-show's description read back and laid out again
-#   check_fuzzer        tolvane-check on any bytes as SQUISH.CFG, its report held together
+#   check_fuzzer        tolvane-check on a tree of files made from any bytes (SQUISH.CFG,
+#                       its includes, loops and the routing file), its report held together
 # FUZZ_SEED fixes libFuzzer's random seed. Inputs that break a target are
 # kept in build-fuzz/crashes/; rerun one with
 #   build-fuzz/fuzz/<target> build-fuzz/crashes/<target>-crash-...

@@ -62,16 +62,16 @@ const std::string kFiveD =
     "SQUISH.CFG:12: note: Squish keeps zone 21 mail in \"C:\\FD\\fsxnet.015\"\n"
     "SQUISH.CFG:13: note: Squish keeps zone 46 mail in \"C:\\FD\\agoranet.02e\"\n"
     "SQUISH.CFG:16: note: " +
-    linklessAreas(5) + "\nSQUISH.CFG:22: note: " + noRouting() + "\n";
+    linklessAreas(5) + "\nSQUISH.CFG:22: warning: " + noRouting() + "\n";
 
 const std::string kFourD = kCrLfNote + kNoCompress + "SQUISH.CFG:13: note: " + linklessAreas(5) +
-                           "\nSQUISH.CFG:19: note: " + noRouting() + "\n";
+                           "\nSQUISH.CFG:19: warning: " + noRouting() + "\n";
 
 TEST(CheckExample, FiveDWarnsAboutTheMainZoneOutbound) {
   support::TempDir dir;
   support::writeFile(dir / "SQUISH.CFG", support::readFile(kExamples / "SQUISH-5d.CFG"));
   Outcome outcome = check(dir.path(), {});
-  EXPECT_EQ(outcome.out, kFiveD + summary("SQUISH.CFG", 0, 2, 6));
+  EXPECT_EQ(outcome.out, kFiveD + summary("SQUISH.CFG", 0, 3, 5));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
 
@@ -79,64 +79,86 @@ TEST(CheckExample, FiveDWarnsAboutTheMainZoneOutbound) {
   outcome = check(dir.path(), {});
   std::string without = kFiveD;
   without.erase(without.find(kNoCompress), kNoCompress.size());
-  EXPECT_EQ(outcome.out, without + summary("SQUISH.CFG", 0, 1, 6));
+  EXPECT_EQ(outcome.out, without + summary("SQUISH.CFG", 0, 2, 5));
   EXPECT_EQ(outcome.status, 1);
 }
 
-TEST(CheckExample, FourDHasNothingButNotesOnceCompressCfgIsThere) {
+// tolvane writes no Routing statement: a warning until tolvane-nodes adds
+// its Include of NODES.CFG, which names ROUTE.CFG.
+TEST(CheckExample, FourDWarnsOnlyOfTheRoutingOnceCompressCfgIsThere) {
   support::TempDir dir;
-  support::writeFile(dir / "SQUISH.CFG", support::readFile(kExamples / "SQUISH-4d.CFG"));
+  const std::string written = support::readFile(kExamples / "SQUISH-4d.CFG");
+  support::writeFile(dir / "SQUISH.CFG", written);
   Outcome outcome = check(dir.path(), {});
-  EXPECT_EQ(outcome.out, kFourD + summary("SQUISH.CFG", 0, 1, 3));
+  EXPECT_EQ(outcome.out, kFourD + summary("SQUISH.CFG", 0, 2, 2));
   EXPECT_EQ(outcome.status, 1);
 
   support::writeFile(dir / "compress.cfg", kArchivers);
   outcome = check(dir.path(), {});
   std::string without = kFourD;
   without.erase(without.find(kNoCompress), kNoCompress.size());
-  EXPECT_EQ(outcome.out, without + summary("SQUISH.CFG", 0, 0, 3));
+  EXPECT_EQ(outcome.out, without + summary("SQUISH.CFG", 0, 1, 2));
   EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 1);
+
+  // What tolvane-nodes adds: links on second declarations with the path as
+  // Squish holds it, passwords in secure mode, packers, a passthrough area
+  // and the routing file.
+  support::writeFile(dir / "SQUISH.CFG", written + "Include NODES.CFG\r\n");
+  support::writeFile(dir / "NODES.CFG",
+                     "; NODES.CFG written by tolvane-nodes\r\n"
+                     "Routing ROUTE.CFG\r\n"
+                     "Secure\r\n"
+                     "Password 2:201/0.0 UPLINK\r\n"
+                     "Password 21:1/100.0 FSXHUB\r\n"
+                     "Pack ZIP 2:201/0.0 21:1/100.0\r\n"
+                     "EchoArea FSX_BOT C:\\MSG\\FSXBOT -f 21:1/100.0\r\n"
+                     "EchoArea FIDOTEST C:\\MSG\\FIDOTEST -$ 2:201/0.0 2:201/330.0\r\n"
+                     "EchoArea R20_INTUSE C:\\MSG\\R20INT -$ 2:201/0.0\r\n"
+                     "EchoArea FSX_GEN C:\\MSG\\FSXGEN -$ 21:1/100.0\r\n"
+                     "EchoArea PT_NET C:\\FD\\PASSTHRU\\PT0010 -0 -$ -p2:201/329.0 2:201/0.0 "
+                     "2:201/330.0\r\n");
+  support::writeFile(dir / "ROUTE.CFG",
+                     "; ROUTE.CFG written by tolvane-nodes\r\nSend Crash 2:201/0.0\r\n"
+                     "Send Normal 21:1/100.0 2:201/330.0\r\n");
+  outcome = check(dir.path(), {});
+  EXPECT_EQ(outcome.out,
+            kCrLfNote + "SQUISH.CFG:16: note: " + linklessAreas(1) +
+                "\nNODES.CFG:1: note: lines end in CR LF, which DOS, OS/2 and Windows Squish read "
+                "as line ends; the Unix port keeps the CR in each line: check with --unix, "
+                "convert with sed -i 's/\\r$//' NODES.CFG\n" +
+                summary("SQUISH.CFG", 0, 0, 3));
   EXPECT_EQ(outcome.status, 0);
 }
 
 // The Unix port keeps the CR of every line: the example as written stops it
-// at line 3 of its own reading, looking for "compress.cfg\r".
+// at line 6 of its own reading, looking for "compress.cfg\r"; and it reads
+// the DOS paths from the root.
 TEST(CheckExample, UnixPortNeedsLfLines) {
   support::TempDir dir;
   const std::string written = support::readFile(kExamples / "SQUISH-4d.CFG");
   support::writeFile(dir / "SQUISH.CFG", written);
   support::writeFile(dir / "compress.cfg", kArchivers);
+  const std::string dosPaths =
+      "SQUISH.CFG:7: warning: 12 lines with a DOS path, the first here: the Unix port drops a "
+      "drive letter and reads backslashes as slashes, \"C:\\FD\\INBOUND\" as \"/FD/INBOUND\"\n";
+  const std::string rest = "SQUISH.CFG:13: note: " + linklessAreas(5) +
+                           "\nSQUISH.CFG:19: warning: " + noRouting() + "\n";
   Outcome outcome = check(dir.path(), {"--unix"});
-  std::istringstream lines(written);
-  std::string expected;
-  std::string line;
-  for (int n = 1; std::getline(lines, line); ++n) {
-    const std::string last = line.substr(line.rfind(' ') + 1, line.size() - line.rfind(' ') - 2);
-    const std::string at = "SQUISH.CFG:" + std::to_string(n) + ": ";
-    expected +=
-        at + "error: line ends in CR LF: the Unix port keeps the CR in \"" + last + "<CR>\"\n";
-    if (n == 5) {
-      expected += at +
-                  "warning: \"BinkPoint<CR>\" is no keyword Squish knows: it prints \"Invalid "
-                  "command in SQUISH.CFG\" and ignores the line\n";
-    } else if (n == 6) {
-      expected += at +
-                  "warning: Squish opens \"compress.cfg<CR>\" from its current directory at "
-                  "start and stops when it is missing: there is none beside SQUISH.CFG\n";
-    } else if (n == 13) {
-      expected += at + "note: " + linklessAreas(5) + "\n";
-    } else if (n == 19) {
-      expected += at + "note: " + noRouting() + "\n";
-    }
-  }
-  EXPECT_EQ(outcome.out, expected + summary("SQUISH.CFG", 19, 2, 2));
+  EXPECT_EQ(outcome.out,
+            "SQUISH.CFG:1: error: 19 lines end in CR LF, the first here: the Unix port keeps the "
+            "CR at the end of each, here in \"2:201/329.0<CR>\"\n"
+            "SQUISH.CFG:5: warning: \"BinkPoint<CR>\" is no keyword Squish knows: it prints "
+            "\"Invalid command in SQUISH.CFG\" and ignores the line\n"
+            "SQUISH.CFG:6: warning: Squish opens \"compress.cfg<CR>\" from its current directory "
+            "at start and stops when it is missing: there is none beside SQUISH.CFG\n" +
+                dosPaths + rest + summary("SQUISH.CFG", 1, 4, 1));
   EXPECT_EQ(outcome.status, 1);
 
   support::writeFile(dir / "SQUISH.CFG", withLf(written));
   outcome = check(dir.path(), {"--unix"});
-  EXPECT_EQ(outcome.out, "SQUISH.CFG:13: note: " + linklessAreas(5) + "\nSQUISH.CFG:19: note: " +
-                             noRouting() + "\n" + summary("SQUISH.CFG", 0, 0, 2));
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, dosPaths + rest + summary("SQUISH.CFG", 0, 2, 1));
+  EXPECT_EQ(outcome.status, 1);
 }
 
 // ---- tolvane's own outputs -----------------------------------------------------
@@ -160,15 +182,19 @@ Image system() {
   return image;
 }
 
-// Converts `image` and checks the result beside a compress.cfg; gives the
-// report's finding lines, "LINE: severity: message", but the note on the
-// Routing statement that tolvane never writes.
+// Converts `image`, adds the Include of a NODES.CFG that names a routing
+// file, as tolvane-nodes does, and checks the result beside a compress.cfg;
+// gives the report's finding lines in SQUISH.CFG, "LINE: severity: message".
 std::vector<std::string> findings(const Image& image, const std::string& mode, int& status) {
   support::Sandbox box;
   box.input(image);
   const Outcome converted = box.run({"tolvane", mode});
   EXPECT_EQ(converted.status, 0) << converted.err;
   support::writeFile(box.workDir() / "compress.cfg", kArchivers);
+  const fs::path squishCfg = box.workDir() / "SQUISH.CFG";
+  support::writeFile(squishCfg, support::readFile(squishCfg) + "Include NODES.CFG\r\n");
+  support::writeFile(box.workDir() / "NODES.CFG", "Routing ROUTE.CFG\r\n");
+  support::writeFile(box.workDir() / "ROUTE.CFG", "Send Normal 2:201/330.0\r\n");
   const Outcome outcome = check(box.workDir(), {});
   EXPECT_EQ(outcome.err, "");
   status = outcome.status;
@@ -176,8 +202,7 @@ std::vector<std::string> findings(const Image& image, const std::string& mode, i
   std::istringstream report(outcome.out);
   std::string line;
   while (std::getline(report, line)) {
-    if (line.starts_with("SQUISH.CFG:") && std::isdigit(static_cast<unsigned char>(line[11])) &&
-        !line.ends_with(noRouting())) {
+    if (line.starts_with("SQUISH.CFG:") && std::isdigit(static_cast<unsigned char>(line[11]))) {
       out.push_back(line.substr(11));
     }
   }
@@ -232,6 +257,11 @@ TEST_P(TolvaneOutputs, FindingsOfTheChange) {
 // The echo area of system(): a stray word makes a link of its own.
 const std::string kLinkless = "7: note: " + linklessAreas(1);
 
+// The rest of a domain with a blank is no link: Squish ignores it.
+const std::string kIgnoresNet =
+    "warning: Squish ignores \"net\" after the path: a link begins with a digit or \".\", a flag "
+    "with \"-\"";
+
 const std::string kShifted =
     "error: the tag or the path is empty or holds a blank, tab or backspace: Squish reads ";
 
@@ -263,14 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "-4d",
                    [](Image& i) { i.areas[0].path = "C:\\MSG\\FIDO\tTEST"; },
                    {"7: " + kShifted +
-                    "tag \"FIDOTEST\" and path \"C:\\MSG\\FIDO\", and takes \"TEST\" as a link"},
-                   {kLinkless}},
+                    "tag \"FIDOTEST\" and path \"C:\\MSG\\FIDO\", and ignores \"TEST\""}},
         OutputCase{"BackspaceInTag",
                    "-4d",
                    [](Image& i) { i.areas[0].tag = "FIDO\bTEST"; },
                    {"7: " + kShifted +
-                    "tag \"FIDO\" and path \"TEST\", and takes \"C:\\MSG\\FIDOTEST\" as a link"},
-                   {kLinkless}},
+                    "tag \"FIDO\" and path \"TEST\", and ignores \"C:\\MSG\\FIDOTEST\""}},
         OutputCase{"BlankAtTheEndOfTheTag",
                    "-4d",
                    [](Image& i) { i.areas[0].tag = "FIDOTEST "; },
@@ -303,14 +331,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Image& i) {
                      i.areas.push_back({"fidotest", 0, 1, 1, 0, "C:\\MSG\\F2", ""});
                    },
-                   {"7: note: " + linklessAreas(2),
-                    "8: error: tag \"fidotest\" is already the area on line 7: Squish upper-cases "
-                    "tags and merges this line into that area"},
-                   {kLinkless}},
+                   {"8: warning: tag \"fidotest\" is already the area on line 7 with the path "
+                    "\"C:\\MSG\\FIDOTEST\": Squish logs this on every run and takes the path "
+                    "\"C:\\MSG\\F2\"",
+                    "8: warning: tag \"fidotest\" is already the area on line 7: Squish stores it "
+                    "as *.MSG rather than a Squish base and takes \"2:201/329.0\" as its primary "
+                    "address"}},
         OutputCase{"BadAreaStoredAsHudson",
                    "-4d",
                    [](Image& i) { i.areas[1].storage = 0; },
-                   {"8: error: no BadArea: Squish stops"}},
+                   {"9: error: no BadArea: Squish stops"}},
         OutputCase{"AreaOnAnUnusedAka",
                    "-4d",
                    [](Image& i) { i.areas[0].akaIndex = 5; },
@@ -352,22 +382,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"1: warning: Squish reads \"net\" after the address as another address",
              "1: note: Squish ignores the \"@domain\" of addresses: it reads "
              "\"2:201/329.0@my\" as 2:201/329.0",
-             "6: " + kShifted +
-                 "tag \"FastEcho_Netmail_Directory\" and path \"C:\\FD\\NETMAIL\", and takes "
-                 "\"net\" as a link",
-             "7: " + kShifted +
-                 "tag \"FIDOTEST\" and path \"C:\\MSG\\FIDOTEST\", and takes \"net\" as a "
-                 "link",
-             "8: " + kShifted +
-                 "tag \"DUPES\" and path \"C:\\FD\\DUPES\", and takes \"net\" as a link",
-             "9: " + kShifted +
-                 "tag \"BAD_MAIL\" and path \"C:\\FD\\BAD\", and takes \"net\" as a link"},
+             "6: " + kIgnoresNet, "7: " + kIgnoresNet, "8: " + kIgnoresNet, "9: " + kIgnoresNet},
             {"1: note: Squish ignores the \"@domain\" of addresses: it reads "
-             "\"2:201/329.0@fidonet\" as 2:201/329.0",
-             kLinkless}}),
+             "\"2:201/329.0@fidonet\" as 2:201/329.0"}}),
     support::RowName());
 
 // ---- hand-made files, the command line and the statuses ----------------------------
+
+const std::string kRoutes = "Send Crash 2:201/330\n";
 
 const std::string kClean =
     "Address 2:201/329.0\n"
@@ -383,6 +405,7 @@ TEST(CheckProgram, CleanFileGivesStatus0) {
   support::TempDir dir;
   support::writeFile(dir / "SQUISH.CFG", kClean);
   support::writeFile(dir / "compress.cfg", kArchivers);
+  support::writeFile(dir / "route.cfg", kRoutes);
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--unix"}}) {
     const Outcome outcome = check(dir.path(), args);
     EXPECT_EQ(outcome.out, summary("SQUISH.CFG", 0, 0, 0));
@@ -396,10 +419,9 @@ TEST(CheckProgram, EmptyFileLacksWhatSquishNeeds) {
   support::writeFile(dir / "SQUISH.CFG", "");
   const Outcome outcome = check(dir.path(), {});
   EXPECT_EQ(outcome.out,
-            "SQUISH.CFG:1: error: no BadArea: Squish stops\n"
-            "SQUISH.CFG:1: warning: no DupeArea: Squish drops duplicate messages without a trace\n"
-            "SQUISH.CFG:1: note: " +
-                noRouting() + "\n" + summary("SQUISH.CFG", 1, 1, 1));
+            "SQUISH.CFG:1: error: SQUISH.CFG is empty: Squish finds no Address, BadArea or "
+            "anything else in it and stops\n" +
+                summary("SQUISH.CFG", 1, 0, 0));
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -412,6 +434,7 @@ TEST(CheckProgram, FileElsewhereAndCompressBesideIt) {
   text.replace(text.find("compress.cfg"), 12, "Compress.Cfg");
   support::writeFile(dir / "sq" / "ftn.cfg", text);
   support::writeFile(dir / "compress.cfg", kArchivers);  // in the current directory: not used
+  support::writeFile(dir / "sq" / "route.cfg", kRoutes);
   const std::string missing =
       "sq/ftn.cfg:2: warning: Squish opens \"Compress.Cfg\" from its current directory at start "
       "and stops when it is missing: there is none beside sq/ftn.cfg\n" +
@@ -425,6 +448,48 @@ TEST(CheckProgram, FileElsewhereAndCompressBesideIt) {
   outcome = check(dir.path(), {"--unix", "sq/ftn.cfg"});
   EXPECT_EQ(outcome.out, missing);
   EXPECT_EQ(outcome.status, 1);
+}
+
+// An Include is looked up beside the checked file, one folder at a time, in
+// any case for DOS and exactly for the Unix port; findings in it carry its
+// own name, the summary the checked file's.
+TEST(CheckProgram, IncludedFilesAreFoundByPartsAndNamed) {
+  support::TempDir dir;
+  fs::create_directories(dir / "sq" / "Nodes");
+  std::string text = kClean;
+  text.replace(text.find("Routing route.cfg\n"), 18, "Include nodes\\AREAS.CFG\n");
+  support::writeFile(dir / "sq" / "ftn.cfg", text);
+  support::writeFile(dir / "sq" / "compress.cfg", kArchivers);
+  support::writeFile(dir / "sq" / "route.cfg", kRoutes);
+  support::writeFile(dir / "sq" / "Nodes" / "areas.cfg",
+                     "Routing route.cfg\nEchoArea fidotest /var/spool/ftn/fidotest -$ 2:201/330 "
+                     "2:201/329.0\nPassword 2:201/330 SECRETPASS\nSecure\n");
+  Outcome outcome = check(dir.path(), {"sq/ftn.cfg"});
+  EXPECT_EQ(outcome.out,
+            "sq/ftn.cfg:6: warning: link 2:201/330.0 of \"FIDOTEST\" is already on line 2 of "
+            "sq/Nodes/areas.cfg: Squish logs it and keeps both\n"
+            "sq/Nodes/areas.cfg:2: warning: link \"2:201/329.0\" is this system's own address "
+            "2:201/329.0: Squish would send the area's mail to itself\n"
+            "sq/Nodes/areas.cfg:3: error: password of 10 characters overruns Squish's 9-byte "
+            "password buffer and crashes it\n" +
+                summary("sq/ftn.cfg", 1, 2, 0));
+  EXPECT_EQ(outcome.out.find("SECRETPASS"), std::string::npos);
+  EXPECT_EQ(outcome.status, 1);
+
+  outcome = check(dir.path(), {"--unix", "sq/ftn.cfg"});
+  EXPECT_EQ(outcome.out,
+            "sq/ftn.cfg:3: warning: Squish opens \"nodes\\AREAS.CFG\" from its current directory "
+            "at start and stops when it is missing: there is none beside sq/ftn.cfg\n" +
+                summary("sq/ftn.cfg", 0, 1, 0));
+
+  // A file that includes the checked one, named as Squish finds it: from
+  // its current directory, the checked file's folder.
+  support::writeFile(dir / "sq" / "Nodes" / "areas.cfg", "Routing route.cfg\nInclude FTN.CFG\n");
+  outcome = check(dir.path(), {"sq/ftn.cfg"});
+  EXPECT_EQ(outcome.out,
+            "sq/Nodes/areas.cfg:2: error: sq/ftn.cfg is already being read here: Squish reads it "
+            "from within itself again and again until it crashes\n" +
+                summary("sq/ftn.cfg", 1, 0, 0));
 }
 
 TEST(CheckProgram, FileOver2MiBIsRefused) {
@@ -445,6 +510,7 @@ TEST_P(CommandLine, OutputAndStatus) {
   fs::create_directory(dir / "folder");
   support::writeFile(dir / "-odd.cfg", kClean);
   support::writeFile(dir / "compress.cfg", kArchivers);
+  support::writeFile(dir / "route.cfg", kRoutes);
   support::Invocation invocation;
   invocation.program = support::checkProgram();
   invocation.argv = {"tolvane-check"};

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "check/check.h"
+#include "check/memory_files.h"
 
 namespace tolvane::check {
 
@@ -23,27 +24,20 @@ using tolvane::check::CheckOptions;
 using tolvane::check::Finding;
 using tolvane::check::Rule;
 
-CheckOptions optionsFor(const Rule& rule) {
+// The example's findings of `rule`: "LINE: message", or "FILE:LINE:
+// message" in a file it includes or routes by.
+std::vector<std::string> findingsOf(const Rule& rule, const std::string& text) {
+  const tolvane::check::MemoryFiles files(rule.example.beside);
   CheckOptions options;
   options.port = rule.example.port;
-  const auto files = rule.example.beside;
-  options.beside = [files](std::string_view name, bool anyCase) -> std::optional<std::string> {
-    for (const auto& [fileName, bytes] : files) {
-      if (anyCase ? tolvane::check::sameLetters(fileName, name) : fileName == name) {
-        return bytes;
-      }
-    }
-    return std::nullopt;
-  };
-  return options;
-}
-
-std::vector<std::string> findingsOf(const Rule& rule, const std::string& text) {
+  options.files = &files;
+  const tolvane::check::CheckResult result = checkSquishConfig(text, options);
   std::vector<std::string> out;
-  for (const Finding& f : checkSquishConfig(text, optionsFor(rule)).findings) {
+  for (const Finding& f : result.findings) {
     if (f.rule == rule.name) {
       EXPECT_EQ(f.severity, rule.severity);
-      out.push_back(std::to_string(f.line) + ": " + f.message);
+      out.push_back((f.file == 0 ? "" : result.files[f.file] + ":") + std::to_string(f.line) +
+                    ": " + f.message);
     }
   }
   return out;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check/memory_files.h"
 #include "rows.h"
 
 namespace {
@@ -24,9 +25,8 @@ class Words : public testing::TestWithParam<WordsCase> {};
 
 TEST_P(Words, AsSquishReadsThem) {
   const WordsCase& c = GetParam();
-  const tolvane::check::Reading reading = readSquishConfig(c.text, c.port);
   std::vector<std::pair<std::size_t, std::vector<std::string>>> got;
-  for (const auto& s : reading.statements) {
+  for (const auto& s : tolvane::check::statementsOf(c.text, c.port)) {
     std::vector<std::string> words;
     for (const auto& w : s.words) {
       words.emplace_back(w.text);
@@ -86,10 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
     support::RowName());
 
 TEST(SquishReading, KeywordsMatchWithoutRegardToCase) {
-  const auto reading = readSquishConfig("oUTbOUND x\neCHOaREA T P\nOrigins x\n", Port::Dos);
-  EXPECT_TRUE(reading.statements[0].is("OutBound"));
-  EXPECT_TRUE(reading.statements[1].isArea());
-  EXPECT_FALSE(reading.statements[2].is("Origin"));
+  const auto statements =
+      tolvane::check::statementsOf("oUTbOUND x\neCHOaREA T P\nOrigins x\n", Port::Dos);
+  EXPECT_TRUE(statements[0].is("OutBound"));
+  EXPECT_TRUE(statements[1].isArea());
+  EXPECT_FALSE(statements[2].is("Origin"));
   EXPECT_TRUE(tolvane::check::isSquishKeyword("zonegate"));
   EXPECT_FALSE(tolvane::check::isSquishKeyword("Archiver"));
 }
@@ -157,6 +158,86 @@ TEST(SquishReading, OutboundForEachZone) {
   EXPECT_EQ(o[4].takenBy, nullptr);
   EXPECT_EQ(o[5].takenBy, nullptr);  // a zone Squish never uses takes no part
   EXPECT_EQ(reading.outboundFor(4096), &o[3]);
+}
+
+// Squish reads an included file where its Include stands; a file already
+// being read is not read again, and a name with a drive is not looked up.
+TEST(SquishReading, IncludesAreReadInPlace) {
+  const tolvane::check::MemoryFiles files({
+      {"a.cfg", "Origin in a\nInclude SUB\\B.CFG\n"},
+      {"sub/b.cfg", "Origin in b\nInclude a.cfg\n"},
+  });
+  const auto reading =
+      tolvane::check::readConfiguration("Include a.cfg\nInclude C:\\X.CFG\nOrigin last\n",
+                                        "SQUISH.CFG", "SQUISH.CFG", Port::Dos, &files);
+  std::vector<std::string> order;
+  tolvane::check::forEachStatement(reading, [&](const tolvane::check::Statement& s) {
+    order.push_back(reading.files[s.file].name + ":" + std::to_string(s.line));
+  });
+  EXPECT_EQ(order, (std::vector<std::string>{"SQUISH.CFG:1", "a.cfg:1", "a.cfg:2", "sub/b.cfg:1",
+                                             "sub/b.cfg:2", "SQUISH.CFG:2", "SQUISH.CFG:3"}));
+  using Kind = tolvane::check::IncludeReading::Kind;
+  ASSERT_EQ(reading.includes.size(), 4u);
+  EXPECT_EQ(reading.includes[0].kind, Kind::Read);
+  EXPECT_EQ(reading.includes[1].kind, Kind::Read);
+  EXPECT_EQ(reading.includes[2].kind, Kind::Loop);
+  EXPECT_EQ(reading.includes[3].kind, Kind::NotLookedUp);
+  EXPECT_FALSE(reading.wholeRead());
+}
+
+// At most 64 files are read: the Include past them is not followed, and
+// the first such one says why.
+TEST(SquishReading, AtMost64Files) {
+  tolvane::check::MemoryFiles::Files parts;
+  std::string root;
+  for (int i = 1; i <= 65; ++i) {
+    const std::string name = std::to_string(i) + ".cfg";
+    parts.emplace_back(name, "Origin " + name + "\n");
+    root += "Include " + name + "\n";
+  }
+  const tolvane::check::MemoryFiles files(parts);
+  const auto reading =
+      tolvane::check::readConfiguration(root, "SQUISH.CFG", "SQUISH.CFG", Port::Dos, &files);
+  using Kind = tolvane::check::IncludeReading::Kind;
+  ASSERT_EQ(reading.includes.size(), 65u);
+  EXPECT_EQ(reading.includes[62].kind, Kind::Read);
+  EXPECT_EQ(reading.includes[63].kind, Kind::TooMuch);
+  EXPECT_EQ(reading.includes[63].why, "64 files and 8 MiB in all");
+  EXPECT_EQ(reading.includes[64].kind, Kind::TooMuch);
+  EXPECT_EQ(reading.includes[64].why, "");
+}
+
+// The routing reader: 255 bytes at a time, CR gone, Define replacing its
+// token in later lines, ";" and "%" cutting, words at blanks and tabs.
+TEST(SquishReading, RoutingLines) {
+  std::vector<std::pair<std::size_t, std::vector<std::string>>> got;
+  tolvane::check::forEachRouteLine(
+      "Define HUB 2:201/0\r\nSend\tCrash HUB ; hub\r\nPoll HUB%x\n" + std::string(255, 'x') +
+          "Send\n",
+      0, [&](const tolvane::check::RouteLine& r) {
+        got.emplace_back(r.line, std::vector<std::string>(r.words.begin(), r.words.end()));
+      });
+  using Line = std::pair<std::size_t, std::vector<std::string>>;
+  EXPECT_EQ(got, (std::vector<Line>{{1, {"Define", "HUB", "2:201/0"}},
+                                    {2, {"Send", "Crash", "2:201/0"}},
+                                    {3, {"Poll", "2:201/0"}},
+                                    {4, {std::string(255, 'x')}},
+                                    {4, {"Send"}}}));
+}
+
+TEST(SquishReading, PathsAndNodesAsSquishHoldsThem) {
+  using tolvane::check::storedPath;
+  EXPECT_EQ(storedPath("C:\\MSG\\A\\"), "C:\\MSG\\A");
+  EXPECT_EQ(storedPath("C:\\"), "C:\\");
+  EXPECT_EQ(storedPath("\\"), "\\");
+  const tolvane::check::Node boss{2, 201, 329, 0};
+  EXPECT_EQ(tolvane::check::nodeText(*tolvane::check::readNode("330", boss)), "2:201/330.0");
+  EXPECT_EQ(tolvane::check::nodeText(*tolvane::check::readNode(".7", boss)), "2:201/329.7");
+  EXPECT_EQ(tolvane::check::nodeText(*tolvane::check::readNode("1/2", boss)), "2:1/2.0");
+  EXPECT_EQ(tolvane::check::readNode("net", boss), std::nullopt);
+  EXPECT_FALSE(tolvane::check::namePartsOf("/etc/x.cfg").lookedUp);
+  EXPECT_EQ(tolvane::check::namePartsOf("a\\b/c.cfg").parts,
+            (std::vector<std::string_view>{"a", "b", "c.cfg"}));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ echo
 echo "== build/tolvane-check scratch/5d/SQUISH.CFG (with examples/compress.cfg beside it) =="
 status=0
 build/tolvane-check scratch/5d/SQUISH.CFG || status=$?
-echo "(tolvane-check status $status: 0 nothing but notes, 1 warnings or errors to look at)"
+echo "(tolvane-check status $status: 0 nothing but notes, 1 warnings or errors to look at;"
+echo " tolvane writes no Routing statement, so its warning stays until tolvane-nodes adds NODES.CFG)"
 [ "$status" -le 1 ]
 
 echo

@@ -121,12 +121,13 @@ std::string summary(const std::string& file, int errors, int warnings, int notes
 
 std::string linklessAreas(int areas) {
   return counted(areas, "echo area") +
-         " without links: Squish tosses their mail but never sends it on; add each area's links "
-         "by hand";
+         " without links: Squish tosses their mail but never sends it on; tolvane-nodes writes "
+         "each area's links from FastEcho's node records";
 }
 
 std::string noRouting() {
-  return "no Routing statement: Squish stops packing mail without one";
+  return "no Routing statement: Squish 1.12 has no default routing file, so \"squish squash\" "
+         "stops";
 }
 
 }  // namespace check
