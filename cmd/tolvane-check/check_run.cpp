@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/version.h"
+#include "base/options.h"
 #include "check/check.h"
 
 namespace tolvane::check_program {
@@ -166,34 +166,29 @@ class DiskFiles : public tolvane::check::FileLookup {
 }  // namespace
 
 int runCheck(int argc, char** argv) {
-  Port port = Port::Dos;
-  std::optional<std::string> file;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (options && word == "--") {
-      options = false;
-    } else if (options && word == "--unix") {
-      port = Port::Unix;
-    } else if (options && word == "--help") {
+  // One file at a time: the second is refused before any word after it is
+  // looked at, so `tolvane-check a b --help` is a wrong command line.
+  static constexpr std::string_view kFlags[] = {"--unix"};
+  const CommandLine line = readCommandLine(argc, argv, {kFlags, 1});
+  switch (line.outcome) {
+    case CommandLine::Outcome::Help:
       write(stdout, kUsage);
       write(stdout, kHelp);
       return 0;
-    } else if (options && word == "--version") {
-      write(stdout, std::string(kName) + " (tolvane) " + std::string(tolvane::kVersion) + "\n");
+    case CommandLine::Outcome::Version:
+      write(stdout, versionLine(kName));
       return 0;
-    } else if (options && word.size() > 1 && word[0] == '-') {
-      return usageError("unknown option ", word);
-    } else if (file) {
-      return usageError("one file at a time: ", word);
-    } else {
-      file = std::string(word);
-    }
+    case CommandLine::Outcome::UnknownOption:
+      return usageError("unknown option ", line.word);
+    case CommandLine::Outcome::ExtraFile:
+      return usageError("one file at a time: ", line.word);
+    case CommandLine::Outcome::Run:
+      break;
   }
 
   tolvane::check::CheckOptions check;
-  check.port = port;
-  check.fileName = file.value_or("SQUISH.CFG");
+  check.port = line.given("--unix") ? Port::Unix : Port::Dos;
+  check.fileName = line.files.empty() ? std::string("SQUISH.CFG") : std::string(line.files[0]);
   std::string why;
   const std::optional<std::string> bytes = readWhole(check.fileName, why);
   if (!bytes) {
