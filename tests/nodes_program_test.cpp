@@ -409,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   image.revision = 6;
                                   return image;
                                 },
-                                ""},
+                                "tolvane-nodes: FASTECHO.CFG: its format revision is 6, not 5 "
+                                "(check 51); nothing is written\n"},
                     RefusedCase{
                         {"AreaOnAnAkaTheTableDoesNotHold"},
                         [] {
