@@ -330,14 +330,18 @@ void NodesPlan::planAttach() {
     char zoneText[5];
     const std::string zoneNumber(zoneText, writeDecimal(zoneText, zone));
     if (clashes(folderKey(folder))) {
-      if (takesZoneOutbound(zone)) {
-        folder = parent + "ZONE" + zoneNumber;
+      const std::string own = parent + "ZONE" + zoneNumber;
+      const auto unreadable = badWord("folder", own);
+      if (takesZoneOutbound(zone) && !unreadable) {
+        folder = own;
         zoneOutbounds_.push_back("Outbound " + folder + " " + zoneNumber);
         folders_.push_back(folder);
       } else {
         warn("zone " + zoneNumber +
-             " has bundle names of another zone's in one folder with ArcmailAttach, and Squish "
-             "gives zones 4096 to 65534 no folder of their own");
+             " has bundle names of another zone's in one folder with ArcmailAttach, and " +
+             (unreadable ? "the folder " + shownText(own) + " would not be read as one word (" +
+                               *unreadable + ")"
+                         : std::string("Squish gives zones 4096 to 65534 no folder of their own")));
       }
     }
     auto& names = inFolder[folderKey(folder)];
