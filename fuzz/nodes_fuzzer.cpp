@@ -1,7 +1,8 @@
 // nodes_fuzzer: tolvane-nodes' text builders, in-process, on any bytes taken
 // as FASTECHO.CFG, node records of random bytes included, each beside a few
 // SQUISH.CFGs: none, one of CR LF lines with OutBound lines, one of LF lines
-// with Secure and BinkPoint, and the input's own last bytes.
+// with Secure and BinkPoint, and the input's own last bytes, which are
+// also the input's name beside the first.
 //
 // Where tolvane would stop or refuse, nothing is built. Otherwise ROUTE.CFG
 // and NODES.CFG must come out the same each time they are made, end in a
@@ -54,9 +55,9 @@ struct Built {
 };
 
 Built build(const tolvane::ConfigImage& image, const tolvane::AreaList& alist,
-            const ExistingSquish* squish) {
+            const ExistingSquish* squish, std::string_view name) {
   const tolvane::NodeList nodes(image, image.nodeCount());
-  const tolvane::NodesPlan plan({image, alist, nodes, squish, "FASTECHO.CFG", "0"});
+  const tolvane::NodesPlan plan({image, alist, nodes, squish, name, "0"});
   Built out;
   tolvane::StringSink route(out.route);
   EXPECT(plan.writeRoute(route));
@@ -263,7 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkAppend(*squish, *facts);
     }
     const ExistingSquish* const found = facts ? &*facts : nullptr;
-    const Built built = build(*image, alist, found);
+    // The input's name: its last bytes, up to past where it is cut.
+    const std::string_view name =
+        squish ? std::string_view("FASTECHO.CFG") : std::string_view(tail).substr(0, 230);
+    const Built built = build(*image, alist, found, name);
     checkRoute(built);
     const NodesLines lines = checkNodes(built);
     EXPECT(lines.passwords == wanted);
@@ -275,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fill_n(records.begin() + static_cast<std::ptrdiff_t>(at + kPasswordAt), kPasswordSize,
                   std::uint8_t{0});
     }
-    const Built blank = build(*image, alist, found);
+    const Built blank = build(*image, alist, found, name);
     std::copy(saved.begin(), saved.end(), records.begin());
 
     EXPECT(blank.route == built.route);

@@ -99,6 +99,38 @@ fixture::Bytes withArcdest(const Image& image, std::size_t record,
   return bytes;
 }
 
+// oneNode() changed by `change`, laid out.
+std::function<fixture::Bytes()> oneNodeWith(std::function<void(Image&)> change) {
+  return [change] {
+    Image image = oneNode();
+    change(image);
+    return image.bytes();
+  };
+}
+
+std::string misread(const std::string& area, const std::string& why) {
+  return "area " + area + ": " + why +
+         ": Squish does not read its line as written, so it gets no links line (tolvane-check "
+         "shows the fix)";
+}
+
+// FrontDoor (attach mailer) and nodes 2:240/5 and 21:240/5, packed by ZIP.
+void attachTwoZones(Image& image) {
+  image.flags = 0x10;
+  image.outboundPath = "C:\\FD\\OUT";
+  image.nodeRecords[0].flags = 0;
+  image.nodeRecords.push_back(Node{21, 240, 5, 0, 0x0000, "", {}});
+  image.headerPatches = {{1308, 'Z'}, {1309, 'I'}, {1310, 'P'}};
+}
+
+const std::initializer_list<std::string> kAttachLines = {
+    "; Two nodes differ only in their zone: without CheckZones Squish would match",
+    "; their passwords and links without zones and take them for one.",
+    "CheckZones",
+    "; FastEcho's mailer reads netmail file attaches: Squish sends each bundle as an",
+    "; attach through the netmail area instead of a BinkleyTerm outbound.",
+    "ArcmailAttach"};
+
 struct PlanCase : support::Row {
   std::function<fixture::Bytes()> bytes;
   std::optional<std::string> squish;
@@ -139,65 +171,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         PlanCase{
             {"ControlBytesOfAMisreadTagShownAsEscapes"},
-            [] {
-              Image image = oneNode();
+            oneNodeWith([](Image& image) {
               image.areas.push_back(
                   {.tag = "B\x02;D", .path = "C:\\MSG\\BAD", .orderText = "", .conference = 0});
-              return image.bytes();
-            },
+            }),
             kSecureOn,
             lines({kOneLink}),
-            {"area B%02;D: its tag holds a blank, tab, backspace or \";\": Squish does not "
-             "read its line as written, so it gets no links line (tolvane-check shows the "
-             "fix)"}},
+            {misread("B%02;D", "its tag holds a blank, tab, backspace or \";\"")}},
         PlanCase{{"TagWithABlankGetsNoLinksLine"},
-                 [] {
-                   Image image = oneNode();
-                   image.areas[0].tag = "ONE TWO";
-                   return image.bytes();
-                 },
+                 oneNodeWith([](Image& image) { image.areas[0].tag = "ONE TWO"; }),
                  kSecureOn,
                  "",
-                 {"area ONE TWO: its tag holds a blank, tab, backspace or \";\": Squish does not "
-                  "read its line as written, so it gets no links line (tolvane-check shows the "
-                  "fix)"}},
+                 {misread("ONE TWO", "its tag holds a blank, tab, backspace or \";\"")}},
         PlanCase{{"TagOfAnotherAreaInOtherCaseGivesBothNoLinksLine"},
-                 [] {
-                   Image image = oneNode();
+                 oneNodeWith([](Image& image) {
                    image.areas.push_back(
                        {.tag = "one", .path = "C:\\MSG\\ONE2", .orderText = "", .conference = 0});
-                   return image.bytes();
-                 },
+                 }),
                  kSecureOn,
                  "",
-                 {"area ONE: its tag is also that of area 2 (one), without regard to case: Squish "
-                  "does not read its line as written, so it gets no links line (tolvane-check "
-                  "shows the fix)",
-                  "area one: its tag is also that of area 1 (ONE), without regard to case: Squish "
-                  "does not read its line as written, so it gets no links line (tolvane-check "
-                  "shows the fix)"}},
-        PlanCase{{"TagOfTheNetmailAreaInOtherCase"},
-                 [] {
-                   Image image = oneNode();
-                   image.areas[0].tag = "FASTECHO_NETMAIL_DIRECTORY";
-                   return image.bytes();
-                 },
-                 kSecureOn,
-                 "",
-                 {"area FASTECHO_NETMAIL_DIRECTORY: its tag is also that of the netmail area "
-                  "tolvane writes, without regard to case: Squish does not read its line as "
-                  "written, so it gets no links line (tolvane-check shows the fix)"}},
-        PlanCase{{"LineFeedInAPathGetsNoLinksLine"},
-                 [] {
-                   Image image = oneNode();
-                   image.areas[0].path = "C:\\MSG\nONE";
-                   return image.bytes();
-                 },
-                 kSecureOn,
-                 "",
-                 {"area ONE: its path holds a line feed or Ctrl-Z, where the line or the file "
-                  "ends: Squish does not read its line as written, so it gets no links line "
-                  "(tolvane-check shows the fix)"}},
+                 {misread("ONE", "its tag is also that of area 2 (one), without regard to case"),
+                  misread("one", "its tag is also that of area 1 (ONE), without regard to case")}},
+        PlanCase{
+            {"TagOfTheNetmailAreaInOtherCase"},
+            oneNodeWith([](Image& image) { image.areas[0].tag = "FASTECHO_NETMAIL_DIRECTORY"; }),
+            kSecureOn,
+            "",
+            {misread("FASTECHO_NETMAIL_DIRECTORY",
+                     "its tag is also that of the netmail area tolvane writes, without "
+                     "regard to case")}},
+        PlanCase{
+            {"LineFeedInAPathGetsNoLinksLine"},
+            oneNodeWith([](Image& image) { image.areas[0].path = "C:\\MSG\nONE"; }),
+            kSecureOn,
+            "",
+            {misread("ONE",
+                     "its path holds a line feed or Ctrl-Z, where the line or the file ends")}},
         PlanCase{{"ArcdestElsewhereIsACommentAndAWarning"},
                  [] {
                    return withArcdest(oneNode(), 0, {2, 240, 99, 0});
@@ -264,48 +273,22 @@ INSTANTIATE_TEST_SUITE_P(
                         "link of",
                         "; its area goes to the bad area.", "Secure", kOneLink}),
                  {}},
-        PlanCase{
-            {"AttachZonesInFoldersOfTheirOwnNeedNoOutboundLine"},
-            [] {
-              Image image = oneNode();
-              image.flags = 0x10;
-              image.outboundPath = "C:\\FD\\OUT";
-              image.nodeRecords.push_back(Node{21, 240, 5, 0, 0x0000, "", {}});
-              image.headerPatches = {{1308, 'Z'}, {1309, 'I'}, {1310, 'P'}};
-              image.nodeRecords[0].flags = 0;
-              return image.bytes();
-            },
-            kSecureOn + "OutBound C:\\FD\\OUT\r\nOutbound C:\\FD\\Z21 21\r\n",
-            lines({"; Two nodes differ only in their zone: without CheckZones Squish would match",
-                   "; their passwords and links without zones and take them for one.", "CheckZones",
-                   "; FastEcho's mailer reads netmail file attaches: Squish sends each bundle as "
-                   "an",
-                   "; attach through the netmail area instead of a BinkleyTerm outbound.",
-                   "ArcmailAttach", "Pack ZIP 2:240/5.0 21:240/5.0", kOneLink}),
-            {}},
+        PlanCase{{"AttachZonesInFoldersOfTheirOwnNeedNoOutboundLine"},
+                 oneNodeWith(attachTwoZones),
+                 kSecureOn + "OutBound C:\\FD\\OUT\r\nOutbound C:\\FD\\Z21 21\r\n",
+                 lines(kAttachLines) + lines({"Pack ZIP 2:240/5.0 21:240/5.0", kOneLink}),
+                 {}},
         PlanCase{
             {"AttachZoneWhoseLineNamesTheMainFolderInOtherCaseIsParted"},
-            [] {
-              Image image = oneNode();
-              image.flags = 0x10;
-              image.outboundPath = "C:\\FD\\OUT";
-              image.nodeRecords.push_back(Node{21, 240, 5, 0, 0x0000, "", {}});
-              image.headerPatches = {{1308, 'Z'}, {1309, 'I'}, {1310, 'P'}};
-              image.nodeRecords[0].flags = 0;
-              return image.bytes();
-            },
+            oneNodeWith(attachTwoZones),
             kSecureOn + "OutBound C:\\FD\\OUT\r\nOutbound C:\\FD\\Z21 21\r\n" +
                 "Outbound c:\\fd\\out\\ 21\r\n",
-            lines({"; Two nodes differ only in their zone: without CheckZones Squish would match",
-                   "; their passwords and links without zones and take them for one.", "CheckZones",
-                   "; FastEcho's mailer reads netmail file attaches: Squish sends each bundle as "
-                   "an",
-                   "; attach through the netmail area instead of a BinkleyTerm outbound.",
-                   "ArcmailAttach",
-                   "; Bundles of these zones would take the names of another zone's in one "
-                   "folder:",
-                   "; each gets a folder of its own (the mailer follows the attach's path).",
-                   "Outbound C:\\FD\\ZONE21 21", "Pack ZIP 2:240/5.0 21:240/5.0", kOneLink}),
+            lines(kAttachLines) +
+                lines({"; Bundles of these zones would take the names of another zone's in "
+                       "one folder:",
+                       "; each gets a folder of its own (the mailer follows the attach's "
+                       "path).",
+                       "Outbound C:\\FD\\ZONE21 21", "Pack ZIP 2:240/5.0 21:240/5.0", kOneLink}),
             {}},
         PlanCase{{"MoreThan128NodesUnderArcmailAttach"},
                  [] {
@@ -364,14 +347,17 @@ TEST(NodesText, InputNameInTheHeadersIsEscaped) {
   EXPECT_EQ(made.nodes.substr(made.nodes.find('\n') + 1, second.size()), second);
 }
 
-TEST(NodesText, LongInputNameIsCutBeforeAWholeEscape) {
-  // 200 bytes of the escaped name are kept: the cut would fall inside
-  // "%01", so the name starts after it.
-  const std::string name = "\x01" + std::string(199, 'N');
-  const Planned made = plan(oneNode().bytes(), kSecureOn, name);
-  const std::string second =
-      "; from ..." + std::string(199, 'N') + ", tolvane-nodes " + std::string(tolvane::kVersion);
-  EXPECT_EQ(made.nodes.substr(made.nodes.find('\n') + 1, second.size()), second);
+TEST(NodesText, LongInputNameKeepsItsLast200BytesAndWholeEscapes) {
+  // The cut falls inside "%01", so the name starts after it; or one byte
+  // from the start.
+  const std::string nnn(199, 'N');
+  for (const auto& [name, shown] :
+       {std::pair{"\x01" + nnn, nnn}, std::pair{"M" + nnn + "N", nnn + "N"}}) {
+    const Planned made = plan(oneNode().bytes(), kSecureOn, name);
+    const std::string second =
+        "; from ..." + shown + ", tolvane-nodes " + std::string(tolvane::kVersion);
+    EXPECT_EQ(made.nodes.substr(made.nodes.find('\n') + 1, second.size()), second);
+  }
 }
 
 // ---- the SQUISH.CFG found ---------------------------------------------------
