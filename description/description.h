@@ -135,7 +135,7 @@ struct Node {
   std::uint16_t flags = 0;
   std::string password;              // 9 bytes
   std::vector<std::uint16_t> areas;  // conference numbers, ascending
-  tolvane::Address arcdest;
+  tolvane::Address arcdest{};
   bool operator==(const Node&) const = default;
 };
 

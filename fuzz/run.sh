@@ -5,6 +5,7 @@
 #   round_trip_fuzzer   tolvane-show's description read back and laid out again
 #   check_fuzzer        tolvane-check on a tree of files made from any bytes (SQUISH.CFG,
 #                       its includes, loops and the routing file), its report held together
+#   nodes_fuzzer        tolvane-nodes' ROUTE.CFG and NODES.CFG, their limits and passwords
 # FUZZ_SEED fixes libFuzzer's random seed. Inputs that break a target are
 # kept in build-fuzz/crashes/; rerun one with
 #   build-fuzz/fuzz/<target> build-fuzz/crashes/<target>-crash-...
@@ -16,7 +17,7 @@ tools/ensure-packages.sh cmake:cmake make:make clang:clang++ \
 
 seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets=(conversion_fuzzer round_trip_fuzzer check_fuzzer)
+targets=(conversion_fuzzer round_trip_fuzzer check_fuzzer nodes_fuzzer)
 
 echo "== fuzz: libFuzzer build (build-fuzz) =="
 cmake --preset fuzz
