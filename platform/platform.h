@@ -1,10 +1,10 @@
 #pragma once
 
 // What tolvane needs from the host system, declared once. Each host has one
-// file behind this: platform_posix.cpp (Linux and the other POSIX systems,
-// with replace_file_posix.cpp for replaceFile) and platform_win32.cpp
-// (Windows), chosen by the build. Nothing else in the program talks to the
-// system directly.
+// file a job behind this, chosen by the build: process_*.cpp (setUpProcess,
+// exitAtOnce), input_file_*.cpp (InputFile) and replace_file_*.cpp
+// (replaceFile), for posix (Linux and the other POSIX systems) and win32
+// (Windows). Nothing else in the program talks to the system directly.
 
 #include <cstddef>
 #include <cstdint>

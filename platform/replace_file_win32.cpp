@@ -1,72 +1,20 @@
-// The Windows side of the platform seam.
+// Putting SQUISH.CFG in place on Windows: through a temporary moved in or
+// swapped in by ReplaceFileW, or written in place where that would change
+// what the name stands for.
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/replacement_win32.h"
 
 namespace tolvane::platform {
 namespace {
 
-// Ctrl-C, Ctrl-Break and closing the console end the run with the status a
-// POSIX shell reports for an interrupted run. Windows' own 0xC000013A would
-// read as no error to `if errorlevel 1` in a batch file.
-constexpr UINT kInterruptedStatus = 130;
-
-// What the console handler, which Windows runs in a thread of its own, must
-// know of a replacement under way. The lock is held while a temporary is
-// made, while it is closed and put in place, and for a whole write in place:
-// an interruption then waits for that step, so it leaves the old file or the
-// whole new one, and never a temporary.
-struct Replacement {
-  SRWLOCK lock = SRWLOCK_INIT;
-  HANDLE temporary = INVALID_HANDLE_VALUE;  // while a temporary is written
-  std::wstring temporaryName;
-  volatile LONG interrupted = 0;
-};
-
-Replacement replacement;
-
-class Held {
- public:
-  Held() { ::AcquireSRWLockExclusive(&replacement.lock); }
-  ~Held() {
-    ::ReleaseSRWLockExclusive(&replacement.lock);
-    // The handler waited for this step and now ends the run; this thread
-    // must not get there first with a status of its own.
-    if (replacement.interrupted != 0) {
-      ::Sleep(INFINITE);
-    }
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-};
-
-// Marks the open file for removal when its last handle closes. Safe from the
-// handler's thread while the main thread still writes through the handle.
-bool removeOnClose(HANDLE file) {
-  FILE_DISPOSITION_INFO dispose{};
-  dispose.DeleteFile = TRUE;
-  return ::SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose) != 0;
-}
-
-BOOL WINAPI onConsoleEvent(DWORD) {
-  ::InterlockedExchange(&replacement.interrupted, 1);
-  ::AcquireSRWLockExclusive(&replacement.lock);
-  if (replacement.temporary != INVALID_HANDLE_VALUE && !removeOnClose(replacement.temporary)) {
-    ::CloseHandle(replacement.temporary);
-    ::DeleteFileW(replacement.temporaryName.c_str());
-  }
-  // Ends every thread where it stands and closes every handle, which removes
-  // the temporary; nothing else runs, so no lock the main thread holds matters.
-  ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
-  return TRUE;
-}
+using win32::Held;
+using win32::replacement;
 
 // The name in the current directory as a full path: Windows' ReplaceFileW
 // (Wine's at least) refuses a bare file name.
@@ -266,70 +214,7 @@ void discardTemporary() {
   ::DeleteFileW(replacement.temporaryName.c_str());
 }
 
-HANDLE handleOf(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
-
 }  // namespace
-
-void setUpProcess() {
-  ::_setmode(::_fileno(stdin), _O_BINARY);
-  ::_setmode(::_fileno(stdout), _O_BINARY);
-  ::_setmode(::_fileno(stderr), _O_BINARY);
-  // The start of the run is also where an interruption is first taken over:
-  // from here on it ends the run with status 130.
-  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-}
-
-void exitAtOnce(int status) {
-  ::_exit(status);
-}
-
-InputFile::InputFile(const char* name) {
-  if (name == nullptr) {
-    return;
-  }
-  // FastEcho may be running and hold its file open. A directory does not
-  // open this way, which is what the sysop should be told about FE.
-  const HANDLE file =
-      ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-  }
-}
-
-InputFile::~InputFile() {
-  close();
-}
-
-void InputFile::close() {
-  if (handle_ != kClosed) {
-    ::CloseHandle(handleOf(handle_));
-    handle_ = kClosed;
-  }
-}
-
-std::size_t InputFile::read(std::span<std::uint8_t> into) {
-  std::size_t got = 0;
-  while (got < into.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
-    DWORD n = 0;
-    if (!::ReadFile(handleOf(handle_), into.data() + got, chunk, &n, nullptr) || n == 0) {
-      break;
-    }
-    got += n;
-  }
-  return got;
-}
-
-std::uint64_t InputFile::length() {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handleOf(handle_), &size) || size.QuadPart < 0) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
 
 bool replaceFile(const char* name, FileText& text) {
   const std::wstring target = fullPath(name);
