@@ -72,8 +72,8 @@ std::string checkWords(int line, const ConfigImage& image, const LoadProgress& p
       return shortTableWords("area table", areasRead(image, progress), config.areaCnt());
     case 69:
     case 70:
-      return pieceWords("trailing data after the area table", image.left, tailRead(image, progress),
-                        line == 70);
+      return pieceWords("trailing data after the area table", image.trailingBytes,
+                        tailRead(image, progress), line == 70);
     case 93:
       return "there is no memory for the list of areas to sort";
     default:

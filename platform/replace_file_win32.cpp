@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "platform/platform.h"
@@ -116,9 +117,21 @@ bool writeInPlace(const std::wstring& path, FileText& text) {
              (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) {
     std::string old;
     if (readAll(file, old)) {
-      written = overwrite(file, [&] { return writeText(file, text); });
+      bool outOfMemory = false;
+      written = overwrite(file, [&] {
+        try {
+          return writeText(file, text);
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+          return false;
+        }
+      });
       if (!written) {
         overwrite(file, [&] { return writeAll(file, old); });
+      }
+      if (outOfMemory) {
+        ::CloseHandle(file);
+        throw std::bad_alloc();
       }
     }
   }
@@ -216,7 +229,8 @@ void discardTemporary() {
 
 }  // namespace
 
-bool replaceFile(const char* name, FileText& text) {
+// A new file takes the folder's permissions, as any file made on Windows.
+bool replaceFile(const char* name, FileText& text, std::uint32_t) {
   const std::wstring target = fullPath(name);
   if (target.empty()) {
     return false;
@@ -239,7 +253,15 @@ bool replaceFile(const char* name, FileText& text) {
     // it; any other failure (a full disk above all) keeps the old file.
     return replacing && error == ERROR_ACCESS_DENIED && writeInPlace(target, text);
   }
-  if (!writeText(replacement.temporary, text) || !::FlushFileBuffers(replacement.temporary)) {
+  bool written = false;
+  try {
+    written = writeText(replacement.temporary, text) && ::FlushFileBuffers(replacement.temporary);
+  } catch (const std::bad_alloc&) {
+    // No memory to make the text: the temporary goes before the run ends.
+    discardTemporary();
+    throw;
+  }
+  if (!written) {
     discardTemporary();
     return false;
   }
