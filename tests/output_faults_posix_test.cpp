@@ -26,6 +26,7 @@
 
 #include "messages.h"
 #include "output_cases.h"
+#include "platform/platform.h"
 #include "rows.h"
 #include "sandbox.h"
 
@@ -317,6 +318,71 @@ Skip markedFolder(Scene& scene, char mark, bool withFile) {
     return "chattr cannot mark a folder here";
   }
   return std::nullopt;
+}
+
+unsigned modeOf(const fs::path& path) {
+  return static_cast<unsigned>(fs::symlink_status(path).permissions());
+}
+
+// The text of a file, in one piece.
+class OnePiece final : public tolvane::platform::FileText {
+ public:
+  explicit OnePiece(std::string text) : text_(std::move(text)) {}
+  bool writeTo(tolvane::platform::TextSink& sink) override { return sink.write(text_); }
+
+ private:
+  std::string text_;
+};
+
+// Runs replaceFile in `dir` under `mask`, as a writer of NODES.CFG would.
+bool replaceIn(const fs::path& dir, unsigned mask, std::uint32_t mode) {
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  const mode_t previous = ::umask(static_cast<mode_t>(mask));
+  OnePiece text("Password 2:240/2 SECRET\r\n");
+  const bool replaced = tolvane::platform::replaceFile("NODES.CFG", text, mode);
+  ::umask(previous);
+  fs::current_path(back);
+  return replaced;
+}
+
+// A private mode for a new file is given exactly, whatever the umask; a
+// plain one loses the umask's bits. A file that exists keeps its own.
+TEST(OutputModes, NewFileGetsTheModeAskedFor) {
+  for (const unsigned mask : {0u, 022u, 077u, 0277u}) {
+    for (const std::uint32_t mode : {0600u, 0666u}) {
+      const support::TempDir dir;
+      ASSERT_TRUE(replaceIn(dir.path(), mask, mode));
+      EXPECT_EQ(modeOf(dir / "NODES.CFG"), mode == 0600 ? 0600u : 0666u & ~mask)
+          << "umask " << mask << ", mode " << mode;
+      EXPECT_EQ(support::listDir(dir.path()), std::vector<std::string>{"NODES.CFG"});
+    }
+  }
+  const support::TempDir dir;
+  support::writeFile(dir / "NODES.CFG", kOld);
+  fs::permissions(dir / "NODES.CFG", static_cast<fs::perms>(0644));
+  ASSERT_TRUE(replaceIn(dir.path(), 0, 0600));
+  EXPECT_EQ(modeOf(dir / "NODES.CFG"), 0644u);
+}
+
+// A folder's default ACL applies to a new private file as the system
+// applies it to any file created with that mode.
+TEST(OutputModes, NewPrivateFileTakesTheFoldersDefaultAcl) {
+  const support::TempDir dir;
+  const std::string command = "setfacl -d -m u:4242:rw '" + dir.path().string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "setfacl cannot set a default ACL here (Debian package acl)";
+  }
+  const fs::path reference = dir / "REFERENCE";
+  const mode_t previous = ::umask(077);
+  const int fd = ::open(reference.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ::umask(previous);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(replaceIn(dir.path(), 077, 0600));
+  EXPECT_EQ(modeOf(dir / "NODES.CFG"), modeOf(reference));
+  EXPECT_EQ(accessAcl(dir / "NODES.CFG"), accessAcl(reference));
+  EXPECT_FALSE(accessAcl(reference).empty()) << "the folder's default ACL applied";
 }
 
 // How a run ends: converted; failed with the old file as it was; or failed
