@@ -807,39 +807,41 @@ INSTANTIATE_TEST_SUITE_P(
 // A run killed by SIGKILL cannot remove its temporary; the next run in the
 // folder does, since nobody holds its lock. The temporary of a run that is
 // still writing it is left alone.
-TEST(OutputTemporaries, KilledRunsTemporaryIsRemovedByTheNextRun) {
+struct TemporaryCase : support::Row {
+  bool killed;  // the run holding its temporary is killed before the next starts
+};
+
+class OutputTemporaries : public testing::TestWithParam<TemporaryCase> {};
+
+TEST_P(OutputTemporaries, OnlyTheDeadRunsTemporaryIsRemoved) {
   Scene scene;
   Skip why;
   std::optional<support::Running> held = heldAfterWrite(scene, why);
   if (why) {
     GTEST_SKIP() << *why;
   }
-  held->signal(SIGKILL);
-  EXPECT_EQ(held->wait().signal, SIGKILL);
-  ASSERT_EQ(support::listDir(scene.box.workDir()).size(), 2u)
-      << "the killed run left its temporary";
-  const Outcome next = scene.box.run({"tolvane", "-5d"});
+  if (GetParam().killed) {
+    held->signal(SIGKILL);
+    EXPECT_EQ(held->wait().signal, SIGKILL);
+  }
+  const std::vector<std::string> during = support::listDir(scene.box.workDir());
+  ASSERT_EQ(during.size(), 2u) << "SQUISH.CFG and the held run's temporary";
+  const Outcome next = scene.box.run({"tolvane", "-4d"});
   EXPECT_EQ(next.status, 0) << next.err;
-  EXPECT_EQ(scene.box.squish(), newText());
+  if (GetParam().killed) {
+    EXPECT_EQ(scene.box.squish(), output_cases::expectedText("-4d"));
+  } else {
+    EXPECT_EQ(support::listDir(scene.box.workDir()), during) << "the live run's temporary is kept";
+    EXPECT_EQ(held->wait().status, 0);
+    EXPECT_EQ(scene.box.squish(), newText()) << "the held run wrote last";
+  }
   EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
 }
 
-TEST(OutputTemporaries, LiveRunsTemporaryIsKept) {
-  Scene scene;
-  Skip why;
-  std::optional<support::Running> held = heldAfterWrite(scene, why);
-  if (why) {
-    GTEST_SKIP() << *why;
-  }
-  const std::vector<std::string> during = support::listDir(scene.box.workDir());
-  ASSERT_EQ(during.size(), 2u);
-  const Outcome next = scene.box.run({"tolvane", "-4d"});
-  EXPECT_EQ(next.status, 0) << next.err;
-  EXPECT_EQ(support::listDir(scene.box.workDir()), during) << "the live run's temporary is kept";
-  EXPECT_EQ(held->wait().status, 0);
-  EXPECT_EQ(scene.box.squish(), newText()) << "the held run wrote last";
-  EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
-}
+INSTANTIATE_TEST_SUITE_P(Writing, OutputTemporaries,
+                         testing::Values(TemporaryCase{"KilledRunsRemovedByTheNextRun", true},
+                                         TemporaryCase{"LiveRunsKept", false}),
+                         support::RowName());
 
 // Whether the process `pid` waits for a flock (a "->" line of /proc/locks).
 bool waitsForLock(int pid) {
