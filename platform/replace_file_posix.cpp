@@ -628,13 +628,8 @@ class Replacement {
     };
 
     Overwriting sink(fd, oldLength);
-    bool written = false;
-    try {
-      written = ::lseek(fd, 0, SEEK_SET) == 0 && writeText(sink) && ::fsync(fd) == 0;
-    } catch (const std::bad_alloc&) {
-      // The kept bytes themselves found no memory.
-      outOfMemory_ = true;
-    }
+    // writeText also takes running out of memory for the kept bytes.
+    const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeText(sink) && ::fsync(fd) == 0;
     if (!written || (sink.length() < oldLength && ::ftruncate(fd, sink.length()) != 0)) {
       sink.restore();
       return false;

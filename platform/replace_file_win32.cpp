@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -69,36 +70,84 @@ bool rewind(HANDLE file) {
   return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
 }
 
-// The whole content of an open disk file, read from its start.
-bool readAll(HANDLE file, std::string& into) {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0 || !rewind(file)) {
-    return false;
-  }
-  into.resize(static_cast<std::size_t>(size.QuadPart));
-  std::size_t got = 0;
-  while (got < into.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
-    DWORD n = 0;
-    if (!::ReadFile(file, into.data() + got, chunk, &n, nullptr) || n == 0) {
-      return false;
-    }
-    got += n;
-  }
-  return true;
+bool seek(HANDLE file, std::uint64_t at) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(at);
+  return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
 }
 
-// Makes the open file hold exactly what `write` writes from its start,
-// flushed to the disk.
-template <typename Write>
-bool overwrite(HANDLE file, Write write) {
-  return rewind(file) && write() && ::SetEndOfFile(file) && ::FlushFileBuffers(file);
-}
+// Writes the text over the old bytes of an open disk file from its start,
+// keeping only the old bytes it overwrites (at most as many as the new text
+// has), flushes, and only then cuts the file to the new length. Until the
+// cut, a failure puts the kept bytes back and the old length, so the old
+// file is whole again.
+class Overwriting final : public TextSink {
+ public:
+  Overwriting(HANDLE file, std::uint64_t oldLength) : file_(file), oldLength_(oldLength) {}
+
+  bool write(std::string_view piece) override {
+    if (at_ < oldLength_ && !keepOld(piece.size())) {
+      return false;
+    }
+    if (!seek(file_, at_) || !writeAll(file_, piece)) {
+      return false;
+    }
+    at_ += piece.size();
+    return true;
+  }
+
+  bool finish() {
+    if (!::FlushFileBuffers(file_)) {
+      return false;
+    }
+    return at_ >= oldLength_ || (seek(file_, at_) && ::SetEndOfFile(file_));
+  }
+
+  void restore() {
+    if (rewind(file_) && writeAll(file_, kept_) && seek(file_, oldLength_) &&
+        ::SetEndOfFile(file_)) {
+      ::FlushFileBuffers(file_);
+    }
+  }
+
+  bool cut() const { return at_ < oldLength_; }
+
+ private:
+  // The old bytes under the next `size` bytes, kept before they are
+  // overwritten.
+  bool keepOld(std::size_t size) {
+    const std::size_t under =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, oldLength_ - at_));
+    const std::size_t start = kept_.size();
+    kept_.resize(start + under);
+    std::size_t got = 0;
+    if (!seek(file_, at_)) {
+      kept_.resize(start);
+      return false;
+    }
+    while (got < under) {
+      DWORD n = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(under - got, 1u << 30));
+      if (!::ReadFile(file_, kept_.data() + start + got, chunk, &n, nullptr) || n == 0) {
+        break;
+      }
+      got += n;
+    }
+    kept_.resize(start + got);
+    return true;
+  }
+
+  HANDLE file_;
+  std::uint64_t oldLength_;
+  std::uint64_t at_ = 0;
+  std::string kept_;
+};
 
 // Writes the file itself: what a symbolic link or junction gets (written
 // through to its target), a file of several names, and a file in a folder
-// where no new file may be made. The old bytes are read first and written back if the new text
-// cannot be written whole; only if that fails too is the file left damaged.
+// where no new file may be made. A failure before the new text is whole
+// puts the overwritten bytes back; only if that fails too is the file left
+// damaged.
 bool writeInPlace(const std::wstring& path, FileText& text) {
   const Held held;
   // Other programs may go on reading, none may write meanwhile: a second run
@@ -109,30 +158,30 @@ bool writeInPlace(const std::wstring& path, FileText& text) {
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER size{};
   bool written = false;
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     // A device keeps no old bytes to put back.
     written = writeText(file, text);
   } else if (::GetFileInformationByHandle(file, &info) &&
-             (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) {
-    std::string old;
-    if (readAll(file, old)) {
-      bool outOfMemory = false;
-      written = overwrite(file, [&] {
-        try {
-          return writeText(file, text);
-        } catch (const std::bad_alloc&) {
-          outOfMemory = true;
-          return false;
-        }
-      });
-      if (!written) {
-        overwrite(file, [&] { return writeAll(file, old); });
-      }
-      if (outOfMemory) {
-        ::CloseHandle(file);
-        throw std::bad_alloc();
-      }
+             (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0 &&
+             ::GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
+    Overwriting sink(file, static_cast<std::uint64_t>(size.QuadPart));
+    bool outOfMemory = false;
+    try {
+      written = text.writeTo(sink) && sink.finish();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    if (!written) {
+      sink.restore();
+    } else if (sink.cut() && !::FlushFileBuffers(file)) {
+      // The whole new text is in place; the failed flush is told.
+      written = false;
+    }
+    if (outOfMemory) {
+      ::CloseHandle(file);
+      throw std::bad_alloc();
     }
   }
   const bool closed = ::CloseHandle(file) != 0;
