@@ -921,8 +921,9 @@ TEST(OutputMemory, HugeOldFileBehindLinkCostsWhatASmallOneDoes) {
     }
     fs::remove(scene.box.output());
     fs::create_symlink(target, scene.box.output());
-    // AddressSanitizer reserves more address space than the limit lets.
-    if (!kAddressSanitizer) {
+    // AddressSanitizer and an emulator reserve more address space than the
+    // limit lets; the peak still tells.
+    if (!kAddressSanitizer && support::emulatorWords().empty()) {
       scene.invocation.addressSpaceLimit = std::uint64_t{1000000} * 1024;
     }
     const Outcome outcome = scene.box.run(scene.invocation);
