@@ -5,7 +5,8 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake:cmake g++:g++ make:make
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h strace:strace acl:setfacl
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h strace:strace acl:setfacl \
+  e2fsprogs:mkfs.ext4
 # Cross builds make their own GoogleTest from Debian's sources of it.
 GTEST_SOURCES = googletest:/usr/src/googletest/CMakeLists.txt
 WINDOWS_PACKAGES = $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix:x86_64-w64-mingw32-g++-posix

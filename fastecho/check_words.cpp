@@ -92,8 +92,8 @@ std::string checkWords(int line, const ConfigImage& image, const LoadProgress& p
       return shortTableWords("area table", areasRead(image, progress), config.areaCnt());
     case checks::kTailGranted.line:
     case checks::kTailRead.line:
-      return pieceWords("trailing data after the area table", image.left, tailRead(image, progress),
-                        line == checks::kTailRead.line);
+      return pieceWords("trailing data after the area table", image.trailingBytes,
+                        tailRead(image, progress), line == checks::kTailRead.line);
     case checks::kListGranted.line:
       return "there is no memory for the list of areas to sort";
     default:

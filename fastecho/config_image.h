@@ -25,6 +25,9 @@ struct ConfigImage {
   Block<std::uint8_t> nodes;
   Block<std::uint8_t> areas;
   std::uint32_t left = 0;
+  // The bytes after the area table as the host counts them, in 64 bits;
+  // left is that count as the DOS program holds it, at most 0xFFFFFFFF.
+  std::uint64_t trailingBytes = 0;
   Block<std::uint8_t> tail;
 
   Header header() { return Header(config); }

@@ -74,6 +74,7 @@ void loadImage(Source& in, ConfigImage& image) {
   const std::uint64_t position = in.position();
   const std::uint64_t rest =
       length >= position ? length - position : std::numeric_limits<std::uint32_t>::max();
+  image.trailingBytes = rest;
   image.left = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(rest, std::numeric_limits<std::uint32_t>::max()));
   if (image.left != 0) {

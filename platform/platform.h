@@ -1,10 +1,10 @@
 #pragma once
 
 // What tolvane needs from the host system, declared once. Each host has one
-// file behind this: platform_posix.cpp (Linux and the other POSIX systems,
-// with replace_file_posix.cpp for replaceFile) and platform_win32.cpp
-// (Windows), chosen by the build. Nothing else in the program talks to the
-// system directly.
+// file a job behind this, chosen by the build: process_*.cpp (setUpProcess,
+// exitAtOnce), input_file_*.cpp (InputFile) and replace_file_*.cpp
+// (replaceFile), for posix (Linux and the other POSIX systems) and win32
+// (Windows). Nothing else in the program talks to the system directly.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,11 +78,20 @@ bool exactFileNames();
 // that the host lets a program notice. A run ended by Ctrl-C or a like
 // signal meanwhile leaves the old file or the whole new one. False when the
 // file could not be opened, written, flushed, closed or put in place (the
-// new text may then be in place only when the folder could not be flushed
-// after it). A file that did not exist is created with `newFileMode` (POSIX
-// permission bits, under the umask; 0600 is set exactly, whatever the
-// umask); one that exists keeps its mode, owner and ACL. Windows gives a new
-// file the folder's permissions and ignores the mode.
+// new text may then be in place only when the file or its folder could not
+// be flushed after it), and on POSIX when another user's file stands under
+// the name in a shared sticky folder such as /tmp.
+//
+// A file that did not exist is made with `newFileMode` on POSIX: a mode
+// that gives its group and others nothing (0600, for packet passwords) is
+// given exactly, whatever the umask; any other mode loses the umask's bits,
+// as a plain new file does. Either way a folder's default ACL applies as the
+// system applies it to a file created with that mode. A file that exists
+// keeps its mode, owner and ACL. Windows ignores the mode: a new file takes
+// the folder's permissions.
+//
+// Running out of memory while the text is made leaves the old file as it
+// was and then throws std::bad_alloc.
 bool replaceFile(const char* name, FileText& text, std::uint32_t newFileMode = 0666);
 
 }  // namespace tolvane::platform

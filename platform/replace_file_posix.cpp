@@ -1,21 +1,35 @@
-// Putting SQUISH.CFG in place on a POSIX host. There are two ways of writing:
+// Putting a file the programs write (SQUISH.CFG, NODES.CFG, ROUTE.CFG) in
+// place on a POSIX host. There are two ways of writing:
 //
 // - Through a temporary file beside it, the usual way. The new text goes to
-//   SQUISH.CFG.XXXXXX, which gets the old file's owner, group, permission
-//   bits and ACL, is flushed and renamed over the old file; then the folder
-//   is flushed. After a power cut the name holds the old file or the whole
-//   new one.
-// - In place, where the folder takes no new file, where a rename would
+//   NAME.tolvane-XXXXXX, which gets the old file's owner, group, permission
+//   bits and ACL, is flushed and renamed over the old file under the old
+//   file's lock; then the folder is flushed. After a power cut the name holds
+//   the old file or the whole new one.
+// - In place, where the folder takes no new file or lets none be renamed
+//   (closed to this user, append-only, immutable), where a rename would
 //   change what the name stands for (a file with other hard links, an owner,
 //   group or ACL that a new file could not keep, a rename refused), and for
-//   symbolic links and special files. Under an exclusive lock the old bytes
-//   are read, overwritten, cut to the new length and flushed; a failure
-//   part-way writes the old bytes back.
+//   symbolic links and special files. Under an exclusive lock, each old byte
+//   about to be overwritten is kept, the new text written over them, and the
+//   file cut to the new length only then; a failure before the cut writes the
+//   kept bytes back.
 //
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT still end the run, but a temporary is
-// removed first, and during the in-place write they wait until the file is
-// whole again. SIGXFSZ is ignored: a file-size limit is a write failure.
+// Both ways take the same flock on the existing file, so that two runs at
+// once, through links or not, each leave one whole text. In a sticky folder
+// that others may write (/tmp), a name that belongs neither to this user nor
+// to the folder's owner is left alone, whatever it is: another user could
+// have planted it to have the text written where it pleases them.
+//
+// The signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE) still end it, but a
+// temporary is removed first, and during the in-place write they wait until
+// the file is whole again. A reader of a pipe that goes away makes the write
+// fail instead. SIGXFSZ is ignored: a file-size limit is a write failure.
+// Each temporary is locked by its maker for its whole life, so that a later
+// run can tell one left by a SIGKILL (nobody holds it) and remove it.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -27,20 +41,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "platform/platform.h"
 
+// Linux keeps a folder's append-only and immutable marks among its attribute
+// flags; other hosts have no such folder, or none a program can ask about.
+#if __has_include(<linux/fs.h>)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace tolvane::platform {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE};
 constexpr const char* kAccessAcl = "system.posix_acl_access";
+// What a temporary's name adds to the file's: ".tolvane-" and six letters or
+// digits, a pattern no sysop's own copy is likely to have.
+constexpr std::string_view kTemporaryMark = ".tolvane-";
+constexpr std::size_t kTemporaryLetters = 6;
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// How often a name that changed under the run is looked at afresh before
+// the run gives up.
+constexpr int kAttempts = 100;
 
 // The temporary file that an ending signal removes; null while there is
 // none. Set and cleared only while the ending signals are held.
 const char* volatile pendingTemporary = nullptr;
+// Set while the text goes to a pipe, FIFO or device: a SIGPIPE then comes
+// from the write itself, which fails with EPIPE instead of ending the run.
+volatile sig_atomic_t writingToPipe = 0;
 
 sigset_t endingSignalSet() {
   sigset_t set;
@@ -55,6 +89,9 @@ sigset_t endingSignalSet() {
 // default action, so the shell sees a run killed by it. Only
 // async-signal-safe calls.
 void endRunBySignal(int sig) {
+  if (sig == SIGPIPE && writingToPipe != 0) {
+    return;
+  }
   const char* temporary = pendingTemporary;
   if (temporary != nullptr) {
     ::unlink(temporary);
@@ -128,6 +165,37 @@ bool flushUnsupported(int error) {
   return error == EINVAL || error == EROFS || error == ENOTSUP;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the exclusive lock, waiting for another run that holds it. A file
+// system without locks is written unlocked. flock, not fcntl: an fcntl lock
+// would vanish when any descriptor of the file is closed.
+void lockExclusive(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+// A mode that gives the group and others nothing is meant exactly: the
+// umask is set aside while the file is made. A folder's default ACL still
+// applies, as the system applies it to any new file.
+bool privateMode(std::uint32_t mode) {
+  return (mode & 077) == 0;
+}
+
+int createFile(const char* name, int flags, std::uint32_t mode) {
+  if (!privateMode(mode)) {
+    return ::open(name, flags | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
+  }
+  const mode_t umask = ::umask(0);
+  const int fd = ::open(name, flags | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
+  const int saved = errno;
+  ::umask(umask);
+  errno = saved;
+  return fd;
+}
+
 // Writes all of `text` at the current position; `written` counts the bytes
 // that arrived.
 bool writeAll(int fd, std::string_view text, std::size_t& written) {
@@ -144,151 +212,42 @@ bool writeAll(int fd, std::string_view text, std::size_t& written) {
   return true;
 }
 
-// Writes every piece of `text` at the current position; `written` counts
-// the bytes that arrived.
-bool writeText(int fd, FileText& text, std::size_t& written) {
-  class Counted final : public TextSink {
-   public:
-    Counted(int fd, std::size_t& written) : fd_(fd), written_(written) {}
-    bool write(std::string_view piece) override {
-      std::size_t arrived = 0;
-      const bool whole = writeAll(fd_, piece, arrived);
-      written_ += arrived;
-      return whole;
+// The shared folder, as the checks need it: whether it is a sticky folder
+// others may write, and its append-only and immutable marks.
+struct Folder {
+  bool shared = false;
+  uid_t owner = 0;
+  bool appendOnly = false;
+  bool immutable = false;
+};
+
+Folder examineFolder() {
+  Folder folder;
+  struct stat info {};
+  if (::stat(".", &info) == 0) {
+    folder.owner = info.st_uid;
+    folder.shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  }
+#if defined(FS_IOC_GETFLAGS)
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      folder.appendOnly = (flags & FS_APPEND_FL) != 0;
+      folder.immutable = (flags & FS_IMMUTABLE_FL) != 0;
     }
-
-   private:
-    int fd_;
-    std::size_t& written_;
-  };
-  Counted sink(fd, written);
-  return text.writeTo(sink);
-}
-
-bool readAll(int fd, std::string& into) {
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(into.size()));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return false;
-    }
-    if (n == 0) {
-      return true;
-    }
-    into.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// ---- In place ----
-
-// A device or FIFO keeps no old bytes: it is written as it is, without
-// truncating.
-bool writeSpecial(int fd, FileText& text) {
-  std::size_t written = 0;
-  const bool whole = writeText(fd, text, written) && (::fsync(fd) == 0 || flushUnsupported(errno));
-  const bool closed = ::close(fd) == 0;
-  return whole && closed;
-}
-
-// A new file meant for its owner alone (0600: NODES.CFG with its packet
-// passwords) gets exactly that mode, whatever the umask; any other mode is
-// left to the umask as usual.
-bool ownModeOnly(int fd, std::uint32_t newFileMode) {
-  return newFileMode != 0600 || ::fchmod(fd, 0600) == 0;
-}
-
-// Opens the file itself, never with O_CREAT where it exists: in a sticky
-// folder the host refuses that for someone else's file
-// (fs.protected_regular). A missing file is created; one missing behind a
-// symbolic link is created where the link points, with `newFileMode`.
-int openInPlace(const char* name, std::uint32_t newFileMode) {
-  const int fd = ::open(name, O_RDWR | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) {
-    return fd;
-  }
-  const int created = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
-  if (created >= 0 && !ownModeOnly(created, newFileMode)) {
-    ::close(created);
-    return -1;
-  }
-  if (created >= 0 || errno != EEXIST) {
-    return created;
-  }
-  return ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, newFileMode);
-}
-
-// Writes `text` over the old bytes, cuts the file to its length and flushes.
-// On a failure part-way the old bytes go back over what was overwritten, the
-// old length is restored and flushed, and the result is false; only a
-// failure of that too can leave the file damaged.
-bool overwriteKeepingOld(int fd, FileText& text) {
-  std::string old;
-  if (!readAll(fd, old)) {
-    return false;
-  }
-  // How far from the start the file may no longer hold the old bytes.
-  std::size_t written = 0;
-  bool done = ::lseek(fd, 0, SEEK_SET) == 0 && writeText(fd, text, written);
-  std::size_t damaged = written;
-  if (done && written < old.size()) {
-    damaged = old.size();
-  }
-  done = done && ::ftruncate(fd, static_cast<off_t>(written)) == 0 && ::fsync(fd) == 0;
-  if (done) {
-    return true;
-  }
-  // Only the overwritten part goes back: the rest still holds the old bytes,
-  // and a file-size limit that stopped the new text lies beyond it, so the
-  // restore is whole and flushed.
-  const std::string_view back = std::string_view(old).substr(0, std::min(damaged, old.size()));
-  std::size_t restored = 0;
-  if (::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, back, restored)) {
-    if (::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
-      ::fsync(fd);
-    }
-  }
-  return false;
-}
-
-bool writeInPlace(const char* name, FileText& text, std::uint32_t newFileMode) {
-  struct stat target {};
-  if (::stat(name, &target) == 0 && !S_ISREG(target.st_mode)) {
-    // Opened for writing only: a FIFO then waits for its reader.
-    const int fd = ::open(name, O_WRONLY | O_CLOEXEC);
-    return fd >= 0 && writeSpecial(fd, text);
-  }
-  const int fd = openInPlace(name, newFileMode);
-  if (fd < 0) {
-    return false;
-  }
-  if (::fstat(fd, &target) != 0) {
     ::close(fd);
-    return false;
   }
-  if (!S_ISREG(target.st_mode)) {
-    return writeSpecial(fd, text);
-  }
-  // Another run writing this file in place holds the lock only for its
-  // write; the wait for it can still be ended by a signal. A file system
-  // without locks is written unlocked. flock, not fcntl: an fcntl lock
-  // would vanish when any descriptor of the file is closed.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  bool whole = false;
-  {
-    const HeldSignals held;
-    whole = overwriteKeepingOld(fd, text);
-  }
-  // Once the flush has succeeded the text is on disk; an error from close
-  // cannot change that, and the old bytes could no longer be put back.
-  ::close(fd);
-  return whole;
+#endif
+  return folder;
 }
 
-// ---- Through a temporary ----
+// Another user's name in a shared sticky folder, which this run leaves
+// alone: what the kernel's protected_symlinks, protected_fifos and
+// protected_regular=2 do, whatever they are set to.
+bool belongsToAnother(const Folder& folder, uid_t owner) {
+  return folder.shared && owner != ::geteuid() && owner != folder.owner;
+}
 
 struct OldFile {
   struct stat info {};
@@ -316,59 +275,6 @@ bool readAcl(int fd, std::optional<std::string>& acl) {
   }
 }
 
-// Creates a new file SQUISH.CFG.XXXXXX beside `name` with `mode` (less the
-// umask, or as the folder's default ACL says, like any new file) and
-// records it for the ending signals.
-int createTemporary(const char* name, mode_t mode, std::string& temporary) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
-                       (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                       (static_cast<std::uint64_t>(::getpid()) << 40);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // splitmix64: a fresh, well-spread value for every attempt
-    seed += 0x9E3779B97F4A7C15u;
-    std::uint64_t value = seed;
-    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
-    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
-    value ^= value >> 31;
-    temporary = name;
-    temporary += '.';
-    for (int i = 0; i < 6; ++i) {
-      temporary += kLetters[value % (sizeof kLetters - 1)];
-      value /= sizeof kLetters - 1;
-    }
-    const HeldSignals held;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      pendingTemporary = temporary.c_str();
-      return fd;
-    }
-    if (errno != EEXIST) {
-      return -1;
-    }
-  }
-  return -1;
-}
-
-void discardTemporary(const std::string& temporary) {
-  const HeldSignals held;
-  ::unlink(temporary.c_str());
-  pendingTemporary = nullptr;
-}
-
-// Renames the temporary over `name`; 0 or the error.
-int renameOver(const std::string& temporary, const char* name) {
-  const HeldSignals held;
-  if (::rename(temporary.c_str(), name) != 0) {
-    return errno;
-  }
-  pendingTemporary = nullptr;
-  return 0;
-}
-
 // Gives the temporary the old file's owner, group, permission bits and ACL;
 // false where the host does not allow that.
 bool keepIdentity(int fd, const OldFile& old) {
@@ -390,7 +296,7 @@ bool keepIdentity(int fd, const OldFile& old) {
   return ::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP;
 }
 
-// Flushes the current directory, so that the rename itself survives a
+// Flushes the current directory, so that a rename or a new name survives a
 // power cut. A folder that cannot be opened or flushed is no failure; an
 // I/O error is: the new text is in place but not known to be on disk.
 bool flushFolder() {
@@ -403,90 +309,488 @@ bool flushFolder() {
   return flushed;
 }
 
-enum class Result { Replaced, Failed, WriteInPlace };
-
-Result replaceThroughTemporary(const char* name, FileText& text, const OldFile* old,
-                               std::uint32_t newFileMode) {
-  std::string temporary;
-  const int fd = createTemporary(name, old != nullptr ? 0600 : newFileMode, temporary);
-  if (fd < 0) {
-    // Only a folder closed to new files sends the text to the file itself.
-    // A full disk, a quota, too many open files, ... fail with the old file
-    // as it was: writing in place might not fit either.
-    return errno == EACCES || errno == EPERM ? Result::WriteInPlace : Result::Failed;
+bool isTemporaryOf(std::string_view name, std::string_view entry) {
+  if (entry.size() != name.size() + kTemporaryMark.size() + kTemporaryLetters ||
+      !entry.starts_with(name) ||
+      entry.substr(name.size(), kTemporaryMark.size()) != kTemporaryMark) {
+    return false;
   }
-  if (old == nullptr && !ownModeOnly(fd, newFileMode)) {
-    ::close(fd);
-    discardTemporary(temporary);
-    return Result::Failed;
-  }
-  if (old != nullptr && !keepIdentity(fd, *old)) {
-    ::close(fd);
-    discardTemporary(temporary);
-    return Result::WriteInPlace;
-  }
-  std::size_t written = 0;
-  const bool whole = writeText(fd, text, written) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!whole || !closed) {
-    discardTemporary(temporary);
-    return Result::Failed;
-  }
-  const int refused = renameOver(temporary, name);
-  if (refused != 0) {
-    discardTemporary(temporary);
-    // A sticky folder refuses to rename over someone else's file (EPERM),
-    // and a file mounted over cannot be renamed over (EBUSY); the file
-    // itself may still be written.
-    return refused == EPERM || refused == EBUSY ? Result::WriteInPlace : Result::Failed;
-  }
-  return flushFolder() ? Result::Replaced : Result::Failed;
+  const std::string_view letters = entry.substr(name.size() + kTemporaryMark.size());
+  return letters.find_first_not_of(kLetters) == std::string_view::npos;
 }
 
-// A second way of writing makes the text again, the same bytes.
-bool finish(Result result, const char* name, FileText& text, std::uint32_t newFileMode) {
-  switch (result) {
-    case Result::Replaced:
-      return true;
-    case Result::Failed:
+// Removes the temporaries of `name` that a run ended by SIGKILL or a crash
+// left: regular files of this user with the temporaries' pattern that
+// nobody holds locked. A run that still writes its temporary holds its lock.
+void removeStaleTemporaries(const char* name) {
+  DIR* const dir = ::opendir(".");
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryOf(name, entry->d_name)) {
+      continue;
+    }
+    struct stat seen {};
+    if (::lstat(entry->d_name, &seen) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != ::geteuid() || seen.st_nlink != 1) {
+      continue;
+    }
+    const int fd = ::open(entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat opened {};
+    struct stat again {};
+    if (::fstat(fd, &opened) == 0 && sameFile(opened, seen) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(entry->d_name, &again) == 0 &&
+        sameFile(again, opened)) {
+      ::unlink(entry->d_name);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+enum class Result { Replaced, Failed, WriteInPlace, StartOver };
+
+// One replacement of one file: what it found of the folder, and whether the
+// text ran out of memory while it was made.
+class Replacement {
+ public:
+  Replacement(const char* name, FileText& text, std::uint32_t newFileMode)
+      : name_(name), text_(text), newFileMode_(newFileMode), folder_(examineFolder()) {}
+
+  bool run() {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      const Result result = once();
+      if (result != Result::StartOver) {
+        return result == Result::Replaced;
+      }
+    }
+    return false;
+  }
+
+  bool outOfMemory() const { return outOfMemory_; }
+
+ private:
+  // Hands the text to `sink`; running out of memory while it is made is a
+  // failure of this write, told to the caller once the old file is whole.
+  bool writeText(TextSink& sink) {
+    try {
+      return text_.writeTo(sink);
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;
       return false;
-    case Result::WriteInPlace:
-      break;
+    }
   }
-  return writeInPlace(name, text, newFileMode);
-}
+
+  // Writes every piece of the text at the current position.
+  bool writeSequentially(int fd) {
+    class Sequential final : public TextSink {
+     public:
+      explicit Sequential(int fd) : fd_(fd) {}
+      bool write(std::string_view piece) override {
+        std::size_t written = 0;
+        return writeAll(fd_, piece, written);
+      }
+
+     private:
+      int fd_;
+    };
+    Sequential sink(fd);
+    return writeText(sink);
+  }
+
+  Result once() {
+    struct stat entry {};
+    if (::lstat(name_, &entry) != 0) {
+      return errno == ENOENT ? createMissing() : Result::Failed;
+    }
+    if (belongsToAnother(folder_, entry.st_uid)) {
+      return Result::Failed;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      return writeThroughLink();
+    }
+    if (!S_ISREG(entry.st_mode)) {
+      return writeSpecial(entry, O_NOFOLLOW);
+    }
+    return replaceRegular(entry);
+  }
+
+  // ---- A name that does not exist yet ----
+
+  Result createMissing() {
+    if (folder_.immutable) {
+      return Result::Failed;
+    }
+    if (!folder_.appendOnly) {
+      const Result result = throughTemporary(nullptr);
+      if (result != Result::WriteInPlace) {
+        return result;
+      }
+    }
+    return createInPlace();
+  }
+
+  // Creates the file directly under its name, where a temporary could not be
+  // renamed or removed. A failed write leaves it empty if it cannot be
+  // removed.
+  Result createInPlace() {
+    const int fd = createFile(name_, O_RDWR | O_EXCL | O_NOFOLLOW, newFileMode_);
+    if (fd < 0) {
+      return errno == EEXIST ? Result::StartOver : Result::Failed;
+    }
+    lockExclusive(fd);
+    bool whole = false;
+    {
+      const HeldSignals held;
+      whole = writeSequentially(fd) && ::fsync(fd) == 0;
+      if (!whole && ::ftruncate(fd, 0) == 0) {
+        ::unlink(name_);
+      }
+    }
+    const bool closed = ::close(fd) == 0;
+    return whole && closed && flushFolder() ? Result::Replaced : Result::Failed;
+  }
+
+  // ---- Links and special files ----
+
+  Result writeThroughLink() {
+    struct stat target {};
+    if (::stat(name_, &target) != 0) {
+      if (errno != ENOENT) {
+        return Result::Failed;
+      }
+      // A link to a file not there yet: the file is made where it points.
+      const int fd = createFile(name_, O_RDWR, newFileMode_);
+      if (fd < 0) {
+        return Result::Failed;
+      }
+      return overwriteLocked(fd, nullptr);
+    }
+    if (!S_ISREG(target.st_mode)) {
+      return writeSpecial(target, 0);
+    }
+    const int fd = ::open(name_, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      return errno == ENOENT ? Result::StartOver : Result::Failed;
+    }
+    return overwriteLocked(fd, &target);
+  }
+
+  // A device or FIFO keeps no old bytes: it is written as it is, without
+  // truncating. It is opened without waiting first, so that a device or a
+  // FIFO that was swapped in is looked at before anything waits on it; the
+  // user's own FIFO without a reader then waits for one, as any writer does.
+  Result writeSpecial(const struct stat& checked, int follow) {
+    int fd = ::open(name_, O_WRONLY | O_NONBLOCK | O_CLOEXEC | follow);
+    if (fd < 0 && errno == ENXIO && S_ISFIFO(checked.st_mode)) {
+      fd = ::open(name_, O_WRONLY | O_CLOEXEC | follow);
+    }
+    if (fd < 0) {
+      return errno == ELOOP || errno == ENOENT ? Result::StartOver : Result::Failed;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !sameFile(opened, checked)) {
+      ::close(fd);
+      return Result::StartOver;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool whole = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    writingToPipe = 1;
+    whole = whole && writeSequentially(fd);
+    writingToPipe = 0;
+    whole = whole && (::fsync(fd) == 0 || flushUnsupported(errno));
+    const bool closed = ::close(fd) == 0;
+    return whole && closed ? Result::Replaced : Result::Failed;
+  }
+
+  // ---- A regular file ----
+
+  Result replaceRegular(const struct stat& entry) {
+    // A file that cannot be opened for writing is refused exactly as if it
+    // were to be overwritten, and stays as it is.
+    const int probe = ::open(name_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+      return errno == ELOOP || errno == ENOENT ? Result::StartOver : Result::Failed;
+    }
+    OldFile old;
+    const bool opened = ::fstat(probe, &old.info) == 0;
+    const bool known = opened && readAcl(probe, old.acl);
+    ::close(probe);
+    if (!opened || !sameFile(old.info, entry)) {
+      return Result::StartOver;
+    }
+    // Renaming over a file with other hard links would leave them the old
+    // text; a folder marked append-only or immutable lets nothing be
+    // renamed or removed, so no temporary is made there.
+    if (known && old.info.st_nlink == 1 && !folder_.appendOnly && !folder_.immutable) {
+      const Result result = throughTemporary(&old);
+      if (result != Result::WriteInPlace) {
+        return result;
+      }
+    }
+    const int fd = ::open(name_, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      return errno == ELOOP || errno == ENOENT ? Result::StartOver : Result::Failed;
+    }
+    return overwriteLocked(fd, &entry);
+  }
+
+  // Writes the open file in place once it holds its lock, when it is still
+  // what was checked (`checked`, when given) and what the name stands for,
+  // through a link too; otherwise the name is looked at afresh.
+  Result overwriteLocked(int fd, const struct stat* checked) {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (checked != nullptr && !sameFile(opened, *checked))) {
+      ::close(fd);
+      return Result::StartOver;
+    }
+    lockExclusive(fd);
+    struct stat now {};
+    if (::stat(name_, &now) != 0 || !sameFile(now, opened)) {
+      // Another run put a new file in place while this one waited.
+      ::close(fd);
+      return Result::StartOver;
+    }
+    bool whole = false;
+    {
+      const HeldSignals held;
+      whole = overwriteKeepingOld(fd, now.st_size);
+    }
+    // Once the flush has succeeded the text is on disk; an error from close
+    // cannot change that, and the old bytes could no longer be put back.
+    ::close(fd);
+    return whole ? Result::Replaced : Result::Failed;
+  }
+
+  // Writes the text over the old bytes from the start, keeping only the old
+  // bytes it overwrites (at most as many as the new text has), flushes, and
+  // only then cuts the file to the new length and flushes again. Until the
+  // cut, a failure puts the kept bytes back and the old length, so the old
+  // file is whole again; after it, the whole new text is in place and the
+  // failed flush is reported.
+  bool overwriteKeepingOld(int fd, off_t oldLength) {
+    class Overwriting final : public TextSink {
+     public:
+      Overwriting(int fd, off_t oldLength) : fd_(fd), oldLength_(oldLength) {}
+      bool write(std::string_view piece) override {
+        if (at_ < oldLength_ && !keepOld(piece.size())) {
+          return false;
+        }
+        std::size_t written = 0;
+        const bool whole = writeAll(fd_, piece, written);
+        at_ += static_cast<off_t>(written);
+        return whole;
+      }
+      bool restore() {
+        std::size_t restored = 0;
+        return ::lseek(fd_, 0, SEEK_SET) == 0 && writeAll(fd_, kept_, restored) &&
+               ::ftruncate(fd_, oldLength_) == 0 && ::fsync(fd_) == 0;
+      }
+      off_t length() const { return at_; }
+
+     private:
+      // The old bytes under the next `size` bytes, kept before they are
+      // overwritten; a file that ends earlier than it did keeps fewer.
+      bool keepOld(std::size_t size) {
+        const std::size_t under =
+            static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(size), oldLength_ - at_));
+        const std::size_t start = kept_.size();
+        kept_.resize(start + under);
+        std::size_t got = 0;
+        while (got < under) {
+          const ssize_t n =
+              ::pread(fd_, kept_.data() + start + got, under - got, at_ + static_cast<off_t>(got));
+          if (n < 0 && errno == EINTR) {
+            continue;
+          }
+          if (n < 0) {
+            kept_.resize(start + got);
+            return false;
+          }
+          if (n == 0) {
+            break;
+          }
+          got += static_cast<std::size_t>(n);
+        }
+        kept_.resize(start + got);
+        return true;
+      }
+
+      int fd_;
+      off_t oldLength_;
+      off_t at_ = 0;
+      std::string kept_;
+    };
+
+    Overwriting sink(fd, oldLength);
+    // writeText also takes running out of memory for the kept bytes.
+    const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeText(sink) && ::fsync(fd) == 0;
+    if (!written || (sink.length() < oldLength && ::ftruncate(fd, sink.length()) != 0)) {
+      sink.restore();
+      return false;
+    }
+    return sink.length() >= oldLength || ::fsync(fd) == 0;
+  }
+
+  // ---- Through a temporary ----
+
+  // Creates a new file NAME.tolvane-XXXXXX with `mode` and locks it for its
+  // whole life; records it for the ending signals.
+  int createTemporary(std::uint32_t mode) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                         (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 40);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      // splitmix64: a fresh, well-spread value for every attempt
+      seed += 0x9E3779B97F4A7C15u;
+      std::uint64_t value = seed;
+      value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+      value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+      value ^= value >> 31;
+      temporary_ = name_;
+      temporary_ += kTemporaryMark;
+      for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+        temporary_ += kLetters[value % (sizeof kLetters - 1)];
+        value /= sizeof kLetters - 1;
+      }
+      const HeldSignals held;
+      const int fd = createFile(temporary_.c_str(), O_RDWR | O_EXCL | O_NOFOLLOW, mode);
+      if (fd < 0) {
+        if (errno != EEXIST) {
+          return -1;
+        }
+        continue;
+      }
+      // Another run may have taken it for a stale one between its making
+      // and the lock: then it is gone, and another name is tried.
+      lockExclusive(fd);
+      struct stat made {};
+      if (::fstat(fd, &made) == 0 && made.st_nlink > 0) {
+        pendingTemporary = temporary_.c_str();
+        return fd;
+      }
+      ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+  }
+
+  void discardTemporary() {
+    const HeldSignals held;
+    ::unlink(temporary_.c_str());
+    pendingTemporary = nullptr;
+  }
+
+  // Locks the file the name now stands for, so that a run writing it in
+  // place (perhaps through a link from another folder) finishes first, and
+  // one that waits for it sees the new file once it has the lock. -1 when
+  // there is no file there now; -2 when the name no longer names a regular
+  // file, to be looked at afresh.
+  int lockCurrent() {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      int fd = ::open(name_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == EACCES) {
+        // A file this user may write but not read takes the lock as well.
+        fd = ::open(name_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      }
+      if (fd < 0) {
+        return errno == ENOENT ? -1 : -2;
+      }
+      struct stat locked {};
+      if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode) ||
+          belongsToAnother(folder_, locked.st_uid)) {
+        ::close(fd);
+        return -2;
+      }
+      lockExclusive(fd);
+      struct stat now {};
+      if (::lstat(name_, &now) == 0 && sameFile(now, locked)) {
+        return fd;
+      }
+      ::close(fd);
+    }
+    return -2;
+  }
+
+  Result throughTemporary(const OldFile* old) {
+    removeStaleTemporaries(name_);
+    const int fd = createTemporary(old != nullptr ? 0600 : newFileMode_);
+    if (fd < 0) {
+      // Only a folder closed to new files sends the text to the file itself.
+      // A full disk, a quota, too many open files, ... fail with the old file
+      // as it was: writing in place might not fit either.
+      return errno == EACCES || errno == EPERM ? Result::WriteInPlace : Result::Failed;
+    }
+    if (old != nullptr && !keepIdentity(fd, *old)) {
+      ::close(fd);
+      discardTemporary();
+      return Result::WriteInPlace;
+    }
+    const bool whole = writeSequentially(fd) && ::fsync(fd) == 0;
+    // The temporary's lock lives on in `keeper` until it has taken the name.
+    const int keeper = ::dup(fd);
+    const bool closed = ::close(fd) == 0;
+    if (!whole || !closed || keeper < 0) {
+      discardTemporary();
+      if (keeper >= 0) {
+        ::close(keeper);
+      }
+      return Result::Failed;
+    }
+    const int current = lockCurrent();
+    if (current == -2) {
+      discardTemporary();
+      ::close(keeper);
+      return Result::StartOver;
+    }
+    int refused = 0;
+    {
+      const HeldSignals held;
+      if (::rename(temporary_.c_str(), name_) != 0) {
+        refused = errno;
+      } else {
+        pendingTemporary = nullptr;
+      }
+    }
+    if (current >= 0) {
+      ::close(current);
+    }
+    ::close(keeper);
+    if (refused != 0) {
+      discardTemporary();
+      // A sticky folder refuses to rename over someone else's file (EPERM),
+      // and a file mounted over cannot be renamed over (EBUSY); the file
+      // itself may still be written.
+      return refused == EPERM || refused == EBUSY ? Result::WriteInPlace : Result::Failed;
+    }
+    return flushFolder() ? Result::Replaced : Result::Failed;
+  }
+
+  const char* name_;
+  FileText& text_;
+  std::uint32_t newFileMode_;
+  Folder folder_;
+  std::string temporary_;
+  bool outOfMemory_ = false;
+};
 
 }  // namespace
 
 bool replaceFile(const char* name, FileText& text, std::uint32_t newFileMode) {
   const SignalEndings endings;
-  struct stat entry {};
-  if (::lstat(name, &entry) != 0) {
-    if (errno != ENOENT) {
-      return writeInPlace(name, text, newFileMode);
-    }
-    return finish(replaceThroughTemporary(name, text, nullptr, newFileMode), name, text,
-                  newFileMode);
+  Replacement replacement(name, text, newFileMode);
+  const bool replaced = replacement.run();
+  if (replacement.outOfMemory()) {
+    throw std::bad_alloc();
   }
-  if (!S_ISREG(entry.st_mode)) {
-    // A symbolic link stays a link and a device a device: written through.
-    return writeInPlace(name, text, newFileMode);
-  }
-  // A file that cannot be opened for writing is refused exactly as if it
-  // were to be overwritten, and stays as it is.
-  const int probe = ::open(name, O_WRONLY | O_CLOEXEC);
-  if (probe < 0) {
-    return false;
-  }
-  OldFile old;
-  const bool known = ::fstat(probe, &old.info) == 0 && readAcl(probe, old.acl);
-  ::close(probe);
-  // Renaming over a file with other hard links would leave them the old
-  // text.
-  if (!known || old.info.st_nlink > 1) {
-    return writeInPlace(name, text, newFileMode);
-  }
-  return finish(replaceThroughTemporary(name, text, &old, newFileMode), name, text, newFileMode);
+  return replaced;
 }
 
 }  // namespace tolvane::platform

@@ -8,12 +8,13 @@
 
 namespace tolvane {
 
-// Puts `text` on disk as the file `name` (SQUISH.CFG, NODES.CFG, ...) in the
-// current directory, replacing the whole file the way the host's side of the
-// platform seam does it (the old file kept on every failure it can notice);
-// a new file gets `newFileMode`. An output that cannot be opened, or any
-// failed write, flush, close or rename, ends the run with the "Cannot write
-// to" stop.
+// Puts `text` on disk as the file `name` (SQUISH.CFG, NODES.CFG, ROUTE.CFG)
+// in the current directory, replacing the whole file the way the host's side
+// of the platform seam does it (the old file kept on every failure it can
+// notice). A file that did not exist is made with `newFileMode` on POSIX
+// (platform::replaceFile says how). An output that cannot be opened, or any
+// failed write, flush, close or rename, ends the run with the
+// "Cannot write to" stop.
 void writeOutputFile(const char* name, platform::FileText& text, std::string_view argv0,
                      PathBuffer& pathBuffer, std::uint32_t newFileMode = 0666);
 

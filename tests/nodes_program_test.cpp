@@ -421,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   return image;
                                 },
                                 "tolvane-nodes: FASTECHO.CFG: its format revision is 6, not 5 "
-                                "(check 51); nothing is written\n"},
+                                "(FastEcho 1.41 writes revision 5; 1.42 and later write 6, "
+                                "which tolvane does not read) (check 51); nothing is written\n"},
                     RefusedCase{
                         {"AreaOnAnAkaTheTableDoesNotHold"},
                         [] {

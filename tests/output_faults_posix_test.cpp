@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -18,11 +20,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "messages.h"
 #include "output_cases.h"
+#include "platform/platform.h"
 #include "rows.h"
 #include "sandbox.h"
 
@@ -33,6 +37,12 @@ using output_cases::kOld;
 using support::cannotWrite;
 using support::Outcome;
 using Skip = std::optional<std::string>;  // why a case cannot run here
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // A user that is neither root nor the one the unprivileged runs use.
 constexpr uid_t kThirdUser = 4242;
@@ -104,24 +114,141 @@ void closedFolder(Scene& scene) {
 }
 
 // A folder open to all with the sticky bit, owned by a third user, holding
-// root's writable SQUISH.CFG; the run is another user, who may neither
-// rename over the file nor open it with O_CREAT under
-// fs.protected_regular, but may write it.
-Skip stickyFolder(Scene& scene) {
-  if (::chown(scene.box.workDir().c_str(), kThirdUser, kThirdUser) != 0) {
+// a writable SQUISH.CFG of `owner`'s; the run is another user, who may
+// neither rename over the file nor open it with O_CREAT under
+// fs.protected_regular, but could write it.
+Skip stickyFolder(Scene& scene, uid_t owner = 0) {
+  if (::chown(scene.box.workDir().c_str(), kThirdUser, kThirdUser) != 0 ||
+      ::chown(scene.box.output().c_str(), owner, owner) != 0) {
     return failure("cannot give a folder to another user here: needs root");
   }
   ::chmod(scene.box.workDir().c_str(), 01777);
   ::chmod(scene.box.output().c_str(), 0666);
   scene.invocation.unprivileged = true;
   const fs::path output = scene.box.output();
-  scene.checks.push_back([output] {
+  scene.checks.push_back([output, owner] {
     struct stat info {};
     ASSERT_EQ(::stat(output.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, 0u) << "the file keeps its owner";
+    EXPECT_EQ(info.st_uid, owner) << "the file keeps its owner";
     EXPECT_EQ(info.st_mode & 07777, 0666u);
   });
   return std::nullopt;
+}
+
+// The work folder a sticky folder open to all, as /tmp, owned by root, who
+// runs the program; SQUISH.CFG made by `plant` and given to a third user
+// when `others`. What the third user made there stays as it was.
+Skip sharedFolder(Scene& scene, bool others, const std::function<void(const fs::path&)>& plant) {
+  if (::geteuid() != 0) {
+    return "the other user's files need root to be made";
+  }
+  fs::remove(scene.box.output());
+  ::chmod(scene.box.workDir().c_str(), 01777);
+  plant(scene.box.output());
+  if (others && ::lchown(scene.box.output().c_str(), kThirdUser, kThirdUser) != 0) {
+    return failure("cannot give a name to another user here");
+  }
+  scene.names.clear();
+  const fs::path output = scene.box.output();
+  const struct stat before = [&] {
+    struct stat info {};
+    ::lstat(output.c_str(), &info);
+    return info;
+  }();
+  scene.checks.push_back([output, before] {
+    struct stat after {};
+    ASSERT_EQ(::lstat(output.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the name stays what it was";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+  });
+  return std::nullopt;
+}
+
+// A file only root may read, named by a link SQUISH.CFG in the shared
+// folder; the file is one of the names that show the result.
+std::function<Skip(Scene&)> linkToRootOnlyFile(bool others) {
+  return [others](Scene& scene) {
+    const fs::path target = scene.box.feDir() / "root-only";
+    support::writeFile(target, std::string("root's own\n"));
+    ::chmod(target.c_str(), 0600);
+    Skip why =
+        sharedFolder(scene, others, [&](const fs::path& at) { fs::create_symlink(target, at); });
+    scene.old = "root's own\n";
+    scene.names = {target};
+    return why;
+  };
+}
+
+std::function<Skip(Scene&)> danglingLink(bool others) {
+  return [others](Scene& scene) {
+    const fs::path target = scene.box.feDir() / "chosen-by-the-link";
+    Skip why =
+        sharedFolder(scene, others, [&](const fs::path& at) { fs::create_symlink(target, at); });
+    if (others) {
+      scene.checks.push_back([target] { EXPECT_FALSE(fs::exists(target)) << "nothing made"; });
+    } else {
+      scene.names = {target};
+    }
+    return why;
+  };
+}
+
+void makeFifo(const fs::path& at) {
+  if (::mkfifo(at.c_str(), 0666) != 0) {
+    throw std::runtime_error("mkfifo failed");
+  }
+}
+
+// The other user's FIFO with a reader waiting: the run never opens it, so
+// nothing reaches the reader.
+Skip othersFifoWithReader(Scene& scene) {
+  if (Skip why = sharedFolder(scene, true, makeFifo)) {
+    return why;
+  }
+  const int reader = ::open(scene.box.output().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  scene.undos.push_back([reader] { ::close(reader); });
+  scene.checks.push_back([reader] {
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the reader got the text";
+  });
+  return std::nullopt;
+}
+
+// A reader of the FIFO in a thread of the test: it takes `most` bytes, or
+// all when none, and then leaves. `got` holds what it read. The pipe holds
+// one page, so that a reader leaving early finds the run still writing.
+std::function<void()> readFifo(Scene& scene, std::optional<std::size_t> most,
+                               std::shared_ptr<std::string> got) {
+  const fs::path fifo = scene.box.output();
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  // poll tells of the end only once a writer has come and gone; it gives up
+  // after a while on a run that never writes.
+  auto thread = std::make_shared<std::thread>([reader, most, got] {
+    char buffer[100];
+    pollfd ready{reader, POLLIN, 0};
+    while (!most || got->size() < *most) {
+      if (::poll(&ready, 1, 20000) <= 0) {
+        break;
+      }
+      const std::size_t want = most ? std::min(sizeof buffer, *most - got->size()) : sizeof buffer;
+      const ssize_t n = ::read(reader, buffer, want);
+      if (n == 0 || (n < 0 && errno != EAGAIN)) {
+        break;
+      }
+      if (n > 0) {
+        got->append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(reader);
+  });
+  const std::function<void()> join = [thread] {
+    if (thread->joinable()) {
+      thread->join();
+    }
+  };
+  scene.undos.push_back(join);
+  return join;
 }
 
 Skip fileSizeLimit(Scene& scene, std::uint64_t limit) {
@@ -147,6 +274,115 @@ std::string accessAcl(const fs::path& path) {
   char bytes[1024];
   const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
   return size < 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+}
+
+// The work folder a freshly made ext4 file system, mounted from an image
+// through a loop device, marked append-only or immutable (chattr's letter
+// `mark`), with the old SQUISH.CFG in it when `withFile`.
+Skip markedFolder(Scene& scene, char mark, bool withFile) {
+  const fs::path image = scene.box.feDir() / "folder.img";
+  const fs::path work = scene.box.workDir();
+  support::writeFile(image, std::string());
+  if (!support::extendSparse(image, 4u << 20)) {
+    return "no room for a file system image";
+  }
+  const std::string quiet = " >/dev/null 2>&1";
+  if (std::system(("mkfs.ext4 -q -F '" + image.string() + "'" + quiet).c_str()) != 0) {
+    return "mkfs.ext4 cannot make a file system here (Debian package e2fsprogs)";
+  }
+  if (std::system(
+          ("mount -o loop '" + image.string() + "' '" + work.string() + "'" + quiet).c_str()) !=
+      0) {
+    return "cannot mount a file system image here: needs root and a loop device";
+  }
+  const std::string unmark = std::string("chattr -") + mark + " '" + work.string() + "'" + quiet;
+  scene.undos.push_back([work, unmark] {
+    [[maybe_unused]] const int unmarked = std::system(unmark.c_str());
+    ::umount2(work.c_str(), MNT_DETACH);
+  });
+  ::chmod(work.c_str(), 0777);
+  if (withFile) {
+    support::writeFile(scene.box.output(), kOld);
+  } else {
+    scene.names.clear();
+    scene.checks.push_back([output = scene.box.output(), mark] {
+      if (mark == 'a') {
+        EXPECT_EQ(support::readFile(output), newText()) << "made under its own name";
+      } else {
+        EXPECT_FALSE(fs::exists(output));
+      }
+    });
+  }
+  const std::string command = std::string("chattr +") + mark + " '" + work.string() + "'" + quiet;
+  if (std::system(command.c_str()) != 0) {
+    return "chattr cannot mark a folder here";
+  }
+  return std::nullopt;
+}
+
+unsigned modeOf(const fs::path& path) {
+  return static_cast<unsigned>(fs::symlink_status(path).permissions());
+}
+
+// The text of a file, in one piece.
+class OnePiece final : public tolvane::platform::FileText {
+ public:
+  explicit OnePiece(std::string text) : text_(std::move(text)) {}
+  bool writeTo(tolvane::platform::TextSink& sink) override { return sink.write(text_); }
+
+ private:
+  std::string text_;
+};
+
+// Runs replaceFile in `dir` under `mask`, as a writer of NODES.CFG would.
+bool replaceIn(const fs::path& dir, unsigned mask, std::uint32_t mode) {
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  const mode_t previous = ::umask(static_cast<mode_t>(mask));
+  OnePiece text("Password 2:240/2 SECRET\r\n");
+  const bool replaced = tolvane::platform::replaceFile("NODES.CFG", text, mode);
+  ::umask(previous);
+  fs::current_path(back);
+  return replaced;
+}
+
+// A private mode for a new file is given exactly, whatever the umask; a
+// plain one loses the umask's bits. A file that exists keeps its own.
+TEST(OutputModes, NewFileGetsTheModeAskedFor) {
+  for (const unsigned mask : {0u, 022u, 077u, 0277u}) {
+    for (const std::uint32_t mode : {0600u, 0666u}) {
+      const support::TempDir dir;
+      ASSERT_TRUE(replaceIn(dir.path(), mask, mode));
+      EXPECT_EQ(modeOf(dir / "NODES.CFG"), mode == 0600 ? 0600u : 0666u & ~mask)
+          << "umask " << mask << ", mode " << mode;
+      EXPECT_EQ(support::listDir(dir.path()), std::vector<std::string>{"NODES.CFG"});
+    }
+  }
+  const support::TempDir dir;
+  support::writeFile(dir / "NODES.CFG", kOld);
+  fs::permissions(dir / "NODES.CFG", static_cast<fs::perms>(0644));
+  ASSERT_TRUE(replaceIn(dir.path(), 0, 0600));
+  EXPECT_EQ(modeOf(dir / "NODES.CFG"), 0644u);
+}
+
+// A folder's default ACL applies to a new private file as the system
+// applies it to any file created with that mode.
+TEST(OutputModes, NewPrivateFileTakesTheFoldersDefaultAcl) {
+  const support::TempDir dir;
+  const std::string command = "setfacl -d -m u:4242:rw '" + dir.path().string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "setfacl cannot set a default ACL here (Debian package acl)";
+  }
+  const fs::path reference = dir / "REFERENCE";
+  const mode_t previous = ::umask(077);
+  const int fd = ::open(reference.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ::umask(previous);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(replaceIn(dir.path(), 077, 0600));
+  EXPECT_EQ(modeOf(dir / "NODES.CFG"), modeOf(reference));
+  EXPECT_EQ(accessAcl(dir / "NODES.CFG"), accessAcl(reference));
+  EXPECT_FALSE(accessAcl(reference).empty()) << "the folder's default ACL applied";
 }
 
 // How a run ends: converted; failed with the old file as it was; or failed
@@ -182,7 +418,13 @@ TEST_P(OutputFaults, LeaveTheOldFileOrTheWholeNewOne) {
   for (const fs::path& name : scene.names) {
     EXPECT_EQ(support::readFile(name), left) << name;
   }
-  EXPECT_EQ(support::listDir(scene.box.workDir()), before) << "nothing left beside it";
+  // A run that wrote made the name where there was none.
+  std::vector<std::string> after = before;
+  if (GetParam().ends != Ends::FailsKeepingOld &&
+      std::find(after.begin(), after.end(), "SQUISH.CFG") == after.end()) {
+    after.insert(std::lower_bound(after.begin(), after.end(), "SQUISH.CFG"), "SQUISH.CFG");
+  }
+  EXPECT_EQ(support::listDir(scene.box.workDir()), after) << "nothing left beside it";
   for (const auto& check : scene.checks) {
     check();
   }
@@ -241,7 +483,21 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Ends::FailsKeepingOld},
         FaultCase{"HardLinkedFileKeepsItsLinks", hardLink, Ends::Converted},
-        FaultCase{"StickyFolderOfAnotherUser", stickyFolder, Ends::Converted},
+        // A folder that lets nothing be renamed or removed gets no
+        // temporary; an append-only one takes a new name.
+        FaultCase{"AppendOnlyFolderWithFile",
+                  [](Scene& scene) { return markedFolder(scene, 'a', true); }, Ends::Converted},
+        FaultCase{"AppendOnlyFolderWithoutFile",
+                  [](Scene& scene) { return markedFolder(scene, 'a', false); }, Ends::Converted},
+        FaultCase{"ImmutableFolderWithFile",
+                  [](Scene& scene) { return markedFolder(scene, 'i', true); }, Ends::Converted},
+        FaultCase{"ImmutableFolderWithoutFile",
+                  [](Scene& scene) { return markedFolder(scene, 'i', false); },
+                  Ends::FailsKeepingOld},
+        // Another user's file in a sticky folder is left alone, whoever runs;
+        // one of the folder's owner's is written in place.
+        FaultCase{"StickyFolderOfAnotherUser", [](Scene& scene) { return stickyFolder(scene); },
+                  Ends::FailsKeepingOld},
         FaultCase{"StickyFolderUnderProtectedRegular",
                   [](Scene& scene) {
                     if (Skip why = stickyFolder(scene)) {
@@ -249,7 +505,58 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                     return setHostSetting(scene, "/proc/sys/fs/protected_regular", "2");
                   },
+                  Ends::FailsKeepingOld},
+        FaultCase{"StickyFolderOwnersFileIsWrittenInPlace",
+                  [](Scene& scene) { return stickyFolder(scene, kThirdUser); }, Ends::Converted},
+        // Root in a sticky folder open to all (as /tmp) where another user
+        // planted SQUISH.CFG: nothing is written, made or opened.
+        FaultCase{"OtherUsersLinkToRootOnlyFile", linkToRootOnlyFile(true), Ends::FailsKeepingOld},
+        FaultCase{"OtherUsersDanglingLink", danglingLink(true), Ends::FailsKeepingOld},
+        FaultCase{"OtherUsersFifoWithoutReader",
+                  [](Scene& scene) { return sharedFolder(scene, true, makeFifo); },
+                  Ends::FailsKeepingOld},
+        FaultCase{"OtherUsersFifoWithReader", othersFifoWithReader, Ends::FailsKeepingOld},
+        FaultCase{"OtherUsersFile",
+                  [](Scene& scene) {
+                    Skip why = sharedFolder(scene, true, [](const fs::path& at) {
+                      support::writeFile(at, kOld);
+                      ::chmod(at.c_str(), 0666);
+                    });
+                    scene.names = {scene.box.output()};
+                    return why;
+                  },
+                  Ends::FailsKeepingOld},
+        // The same names of the running user's own are written as anywhere.
+        FaultCase{"OwnLinkToRootOnlyFile", linkToRootOnlyFile(false), Ends::Converted},
+        FaultCase{"OwnDanglingLinkMakesItsFile", danglingLink(false), Ends::Converted},
+        FaultCase{"OwnFifoWithReader",
+                  [](Scene& scene) -> Skip {
+                    if (Skip why = sharedFolder(scene, false, makeFifo)) {
+                      return why;
+                    }
+                    auto got = std::make_shared<std::string>();
+                    const std::function<void()> join = readFifo(scene, std::nullopt, got);
+                    scene.checks.push_back([got, join] {
+                      join();
+                      EXPECT_EQ(*got, newText());
+                    });
+                    return std::nullopt;
+                  },
                   Ends::Converted},
+        // A reader that leaves early breaks the pipe: a write failure, not
+        // a run killed by SIGPIPE.
+        FaultCase{"FifoReaderLeavesEarly",
+                  [](Scene& scene) -> Skip {
+                    fixture::Image longer = output_cases::image();
+                    longer.areas.resize(300, longer.areas.front());
+                    scene.box.input(longer);
+                    fs::remove(scene.box.output());
+                    makeFifo(scene.box.output());
+                    scene.names.clear();
+                    readFifo(scene, 100, std::make_shared<std::string>());
+                    return std::nullopt;
+                  },
+                  Ends::FailsKeepingOld},
         // The rename over a mount point is refused (EBUSY); the mounted file
         // is written in place.
         FaultCase{"FileMountedOver",
@@ -328,7 +635,18 @@ INSTANTIATE_TEST_SUITE_P(
               closedFolder(scene);
               return traced(scene, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"});
             },
-            Ends::FailsKeepingOld}),
+            Ends::FailsKeepingOld},
+        // The flush after the cut to a shorter text: the whole new text is in
+        // place, and the failure is told.
+        FaultCase{
+            "InPlaceFlushAfterTheCutFails",
+            [](Scene& scene) {
+              scene.old = std::string(newText().size() + 500, 'o');
+              support::writeFile(scene.box.output(), scene.old);
+              closedFolder(scene);
+              return traced(scene, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"});
+            },
+            Ends::FailsAfterReplacing}),
     support::RowName());
 
 // The system call of a line of strace -f: what follows the process number
@@ -401,8 +719,8 @@ TEST(OutputDurability, FlushRenameFlushInThatOrder) {
   }
   ASSERT_EQ(steps.size(), 3u) << trace;
   const std::string temporary = steps[0].substr(std::string_view("fsync ").size());
-  EXPECT_TRUE(temporary.size() == 17 && temporary.starts_with("SQUISH.CFG.") &&
-              std::all_of(temporary.begin() + 11, temporary.end(),
+  EXPECT_TRUE(temporary.size() == 25 && temporary.starts_with("SQUISH.CFG.tolvane-") &&
+              std::all_of(temporary.begin() + 19, temporary.end(),
                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
       << trace;
   EXPECT_EQ(steps[1], "rename " + steps[0].substr(6) + " SQUISH.CFG") << trace;
@@ -419,21 +737,15 @@ struct SignalCase : support::Row {
 
 class OutputSignals : public testing::TestWithParam<SignalCase> {};
 
-TEST_P(OutputSignals, EndTheRunWithTheOldFileOrTheWholeNewOne) {
-  Scene scene;
-  if (GetParam().inPlace) {
-    // Longer than the new text: a run ended before cutting it would leave
-    // the old file's end behind the new text.
-    scene.old = std::string(newText().size() + 500, 'o');
-    support::writeFile(scene.box.output(), scene.old);
-    closedFolder(scene);
-  }
-  if (const Skip why =
-          traced(scene, {"-e", "trace=write", "-e", "inject=write:delay_exit=1000000"})) {
-    GTEST_SKIP() << *why;
+// Starts the run held by strace after each write, and returns once it is
+// seen held after writing the text: a file in the work folder begins with
+// it. Nothing when strace cannot hold it here.
+std::optional<support::Running> heldAfterWrite(Scene& scene, Skip& why) {
+  why = traced(scene, {"-e", "trace=write", "-e", "inject=write:delay_exit=1000000"});
+  if (why) {
+    return std::nullopt;
   }
   support::Running run = support::startTolvane(scene.invocation);
-  // Held after its write: a file in the work folder begins with the text.
   const auto written = [&] {
     for (const std::string& name : support::listDir(scene.box.workDir())) {
       if (support::readFile(scene.box.workDir() / name).starts_with(newText())) {
@@ -449,6 +761,24 @@ TEST_P(OutputSignals, EndTheRunWithTheOldFileOrTheWholeNewOne) {
     held = written();
   }
   EXPECT_TRUE(held) << "the run was never seen held after its write";
+  return run;
+}
+
+TEST_P(OutputSignals, EndTheRunWithTheOldFileOrTheWholeNewOne) {
+  Scene scene;
+  if (GetParam().inPlace) {
+    // Longer than the new text: a run ended before cutting it would leave
+    // the old file's end behind the new text.
+    scene.old = std::string(newText().size() + 500, 'o');
+    support::writeFile(scene.box.output(), scene.old);
+    closedFolder(scene);
+  }
+  Skip why;
+  std::optional<support::Running> held = heldAfterWrite(scene, why);
+  if (why) {
+    GTEST_SKIP() << *why;
+  }
+  support::Running& run = *held;
   run.signal(GetParam().signal);
   const Outcome outcome = run.wait();
   EXPECT_EQ(outcome.signal, GetParam().signal) << outcome.err << outcome.tracer;
@@ -460,14 +790,150 @@ TEST_P(OutputSignals, EndTheRunWithTheOldFileOrTheWholeNewOne) {
   EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Writing, OutputSignals,
-                         testing::Values(SignalCase{"Interrupt", SIGINT, false},
-                                         SignalCase{"Terminate", SIGTERM, false},
-                                         SignalCase{"HangUp", SIGHUP, false},
-                                         SignalCase{"Quit", SIGQUIT, false},
-                                         SignalCase{"InterruptInPlace", SIGINT, true},
-                                         SignalCase{"TerminateInPlace", SIGTERM, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Writing, OutputSignals,
+    testing::Values(SignalCase{"Interrupt", SIGINT, false}, SignalCase{"Terminate", SIGTERM, false},
+                    SignalCase{"HangUp", SIGHUP, false}, SignalCase{"Quit", SIGQUIT, false},
+                    SignalCase{"UserSignal1", SIGUSR1, false},
+                    SignalCase{"UserSignal2", SIGUSR2, false}, SignalCase{"Alarm", SIGALRM, false},
+                    SignalCase{"VirtualAlarm", SIGVTALRM, false},
+                    SignalCase{"ProfilingAlarm", SIGPROF, false},
+                    SignalCase{"CpuTimeLimit", SIGXCPU, false},
+                    SignalCase{"BrokenPipeOutsideTheWrite", SIGPIPE, false},
+                    SignalCase{"InterruptInPlace", SIGINT, true},
+                    SignalCase{"TerminateInPlace", SIGTERM, true}),
+    support::RowName());
+
+// A run killed by SIGKILL cannot remove its temporary; the next run in the
+// folder does, since nobody holds its lock. The temporary of a run that is
+// still writing it is left alone.
+struct TemporaryCase : support::Row {
+  bool killed;  // the run holding its temporary is killed before the next starts
+};
+
+class OutputTemporaries : public testing::TestWithParam<TemporaryCase> {};
+
+TEST_P(OutputTemporaries, OnlyTheDeadRunsTemporaryIsRemoved) {
+  Scene scene;
+  Skip why;
+  std::optional<support::Running> held = heldAfterWrite(scene, why);
+  if (why) {
+    GTEST_SKIP() << *why;
+  }
+  if (GetParam().killed) {
+    held->signal(SIGKILL);
+    EXPECT_EQ(held->wait().signal, SIGKILL);
+  }
+  const std::vector<std::string> during = support::listDir(scene.box.workDir());
+  ASSERT_EQ(during.size(), 2u) << "SQUISH.CFG and the held run's temporary";
+  const Outcome next = scene.box.run({"tolvane", "-4d"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  if (GetParam().killed) {
+    EXPECT_EQ(scene.box.squish(), output_cases::expectedText("-4d"));
+  } else {
+    EXPECT_EQ(support::listDir(scene.box.workDir()), during) << "the live run's temporary is kept";
+    EXPECT_EQ(held->wait().status, 0);
+    EXPECT_EQ(scene.box.squish(), newText()) << "the held run wrote last";
+  }
+  EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writing, OutputTemporaries,
+                         testing::Values(TemporaryCase{"KilledRunsRemovedByTheNextRun", true},
+                                         TemporaryCase{"LiveRunsKept", false}),
                          support::RowName());
+
+// Whether the process `pid` waits for a flock (a "->" line of /proc/locks).
+bool waitsForLock(int pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string mark = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("-> FLOCK") != std::string::npos && line.find(mark) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool eventually(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A run writing through a link and a run in the link's target folder,
+// which writes through a temporary, both held at the target's lock. The
+// second takes it first and renames; the first, let go only then, finds
+// the name no longer names the file it locked and writes the new file: its
+// text, the last written, is what stays.
+TEST(OutputConcurrency, RunThroughLinkAndRunRenamingLeaveTheLastText) {
+  Scene scene;
+  const fs::path there = scene.box.feDir() / "there";
+  fs::create_directory(there);
+  const fs::path target = there / "SQUISH.CFG";
+  support::writeFile(target, kOld);
+  fs::remove(scene.box.output());
+  fs::create_symlink(target, scene.box.output());
+  const int holder = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  support::Running throughLink = support::startTolvane(scene.invocation);
+  ASSERT_TRUE(eventually([&] { return waitsForLock(throughLink.pid()); }));
+  throughLink.signal(SIGSTOP);
+  support::Invocation renamingInvocation = scene.invocation;
+  renamingInvocation.cwd = there;
+  renamingInvocation.argv = {"tolvane", "-4d"};
+  support::Running renaming = support::startTolvane(renamingInvocation);
+  EXPECT_TRUE(eventually([&] { return waitsForLock(renaming.pid()); }))
+      << "the rename waits for the lock";
+  ::flock(holder, LOCK_UN);
+  const Outcome renamed = renaming.wait();
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_EQ(support::readFile(target), output_cases::expectedText("-4d"));
+  throughLink.signal(SIGCONT);
+  const Outcome linked = throughLink.wait();
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(support::readFile(target), newText()) << "the text written last stays";
+  char old[64] = {};
+  EXPECT_EQ(::pread(holder, old, sizeof old, 0), static_cast<ssize_t>(kOld.size()))
+      << "the replaced file was not written after its rename";
+  ::close(holder);
+  EXPECT_TRUE(fs::is_symlink(scene.box.output()));
+  EXPECT_EQ(support::listDir(there), std::vector<std::string>{"SQUISH.CFG"});
+  EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
+}
+
+// An old file of 3 GiB behind a link, under an address-space limit of about
+// 1 GB: written in place, it costs no more memory than a small one.
+TEST(OutputMemory, HugeOldFileBehindLinkCostsWhatASmallOneDoes) {
+  std::uint64_t peak[2] = {};
+  for (const bool huge : {false, true}) {
+    Scene scene;
+    const fs::path target = scene.box.feDir() / "real-squish.cfg";
+    support::writeFile(target, kOld);
+    if (huge && !support::extendSparse(target, std::uint64_t{3} << 30)) {
+      GTEST_SKIP() << "this file system holds no sparse file of 3 GiB";
+    }
+    fs::remove(scene.box.output());
+    fs::create_symlink(target, scene.box.output());
+    // AddressSanitizer and an emulator reserve more address space than the
+    // limit lets; the peak still tells.
+    if (!kAddressSanitizer && support::emulatorWords().empty()) {
+      scene.invocation.addressSpaceLimit = std::uint64_t{1000000} * 1024;
+    }
+    const Outcome outcome = scene.box.run(scene.invocation);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(support::readFile(target), newText());
+    peak[huge] = outcome.peakKiB;
+  }
+  EXPECT_LE(peak[1], peak[0] + 4096) << "KiB at the peak";
+}
 
 // Two runs at once on a file written in place: each result is one whole
 // text, never one text with the other's leftover lines.

@@ -342,6 +342,24 @@ TEST(Show, RefusalsOnTheirAreas) {
   }
 }
 
+// The trailing bytes of a huge file are counted in 64 bits: 30 GiB, a hole
+// where the host allows one, never a count stuck at 32 bits.
+TEST(Show, TrailingGibibytesCountedWhole) {
+  Sandbox box;
+  const Bytes bytes = support::baseImage().bytes();
+  box.input(bytes);
+  const std::uint64_t trailing = std::uint64_t{30} << 30;
+  if (!support::extendSparse(box.feDir() / "FASTECHO.CFG", bytes.size() - 2 + trailing)) {
+    GTEST_SKIP() << "this host cannot hold a file of 30 GiB here";
+  }
+  const support::Outcome outcome = show(box);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find(": 32212254720 bytes of trailing data after the area table" + kDos +
+                             " (at most 65535) (check 70)\n"),
+            std::string::npos)
+      << outcome.err;
+}
+
 TEST(Show, RefusedAkaTableAfterTheTable) {
   Sandbox box;
   box.input(changed([](Image& i) {

@@ -13,7 +13,9 @@
 #include "description/image_builder.h"
 #include "platform/platform.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int makeImage(int argc, char** argv) {
   // Messages end in LF on every host, as tolvane's own do.
   tolvane::platform::setUpProcess();
   const char* const self = argc > 0 ? argv[0] : "mkimage";
@@ -49,4 +51,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return makeImage(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Reading the description or writing the image found no memory.
+    std::fputs("mkimage: out of memory\n", stderr);
+    return 1;
+  }
 }

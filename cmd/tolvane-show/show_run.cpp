@@ -1,6 +1,7 @@
 #include "cmd/tolvane-show/show_run.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,7 @@ int usageError(const std::string& what) {
   return 2;
 }
 
-}  // namespace
-
-int runShow(int argc, const char* const* argv, const char* fe) {
+int showFile(int argc, const char* const* argv, const char* fe) {
   const CommandLine line = readCommandLine(argc, argv, kShowOptions);
   switch (line.outcome) {
     case CommandLine::Outcome::Help:
@@ -93,6 +92,18 @@ int runShow(int argc, const char* const* argv, const char* fe) {
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int runShow(int argc, const char* const* argv, const char* fe) {
+  try {
+    return showFile(argc, argv, fe);
+  } catch (const std::bad_alloc&) {
+    // Status 2, as for a file that cannot be shown at all.
+    std::fputs("tolvane-show: out of memory\n", stderr);
+    return 2;
+  }
 }
 
 }  // namespace tolvane

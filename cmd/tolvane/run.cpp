@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/stop.h"
@@ -13,6 +14,10 @@
 
 namespace tolvane {
 namespace {
+
+// The status of a failed numbered check and of a refusal: the configuration
+// was not converted.
+constexpr int kOutOfMemoryStatus = 3;
 
 void writeError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -48,6 +53,14 @@ int runProgram(int argc, const char* const* argv, const char* fe) {
       platform::exitAtOnce(stop.status());
     }
     return stop.status();
+  } catch (const std::bad_alloc&) {
+    // The host itself found no memory, beyond what the DOS memory model's
+    // checks account for: the conversion cannot go on, as when one of those
+    // checks fails, and with the same status. The message is put together
+    // without taking more memory, and every output file is as it was.
+    std::fwrite(argv0.data(), 1, argv0.size(), stderr);
+    std::fputs(": Out of memory, exiting.\n", stderr);
+    return kOutOfMemoryStatus;
   }
   return 0;
 }

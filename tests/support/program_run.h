@@ -46,6 +46,8 @@ struct Invocation {
   // program that does not ignore the signal itself.
   bool sigxfszIgnored = true;
   std::optional<unsigned> umask;
+  // Limits the program's address space (ulimit -v), in bytes.
+  std::optional<std::uint64_t> addressSpaceLimit;
   // When the tests run as root, run the program as an unprivileged user, so
   // that permission bits mean what they do for a sysop. Windows needs no
   // such switch: its read-only attribute holds for every user, so there this
@@ -61,7 +63,8 @@ struct Outcome {
   std::string err;
   int status = -1;  // exit status, or -1 when ended by a signal
   int signal = 0;
-  std::string tracer;  // what strace itself said, in a traced run
+  std::string tracer;         // what strace itself said, in a traced run
+  std::uint64_t peakKiB = 0;  // the most memory the program held (POSIX), in KiB
 };
 
 // A program started and not yet waited for (POSIX). The ending signals start
@@ -76,6 +79,8 @@ class Running {
 
   // Sends `sig` to the program itself (in a traced run: to the tracee).
   void signal(int sig) const;
+  // The program's process id (POSIX).
+  int pid() const;
   Outcome wait();
 
  private:

@@ -185,7 +185,8 @@ namespace {
   // A run ended by SIGQUIT leaves no core file in the work folder.
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM,
+                        SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE}) {
     ::signal(sig, SIG_DFL);
   }
   sigset_t none;
@@ -197,6 +198,10 @@ namespace {
     }
     const rlimit limit{*invocation.fileSizeLimit, *invocation.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (invocation.addressSpaceLimit) {
+    const rlimit limit{*invocation.addressSpaceLimit, *invocation.addressSpaceLimit};
+    ::setrlimit(RLIMIT_AS, &limit);
   }
   if (invocation.umask) {
     ::umask(static_cast<mode_t>(*invocation.umask));
@@ -298,6 +303,10 @@ void Running::signal(int sig) const {
   ::kill(process_->pid, sig);
 }
 
+int Running::pid() const {
+  return process_->pid;
+}
+
 Outcome Running::wait() {
   Process& process = *process_;
   if (process.ended) {
@@ -306,11 +315,13 @@ Outcome Running::wait() {
   Outcome outcome;
   drain(process.outFd, process.errFd, outcome.out, outcome.err);
   int wstatus = 0;
-  while (::waitpid(process.pid, &wstatus, 0) < 0) {
+  rusage usage{};
+  while (::wait4(process.pid, &wstatus, 0, &usage) < 0) {
     if (errno != EINTR) {
       throw std::runtime_error("waitpid failed");
     }
   }
+  outcome.peakKiB = static_cast<std::uint64_t>(usage.ru_maxrss);
   if (WIFEXITED(wstatus)) {
     outcome.status = WEXITSTATUS(wstatus);
   } else if (WIFSIGNALED(wstatus)) {

@@ -1,72 +1,22 @@
-// The Windows side of the platform seam.
+// Putting SQUISH.CFG in place on Windows: through a temporary moved in or
+// swapped in by ReplaceFileW, or written in place where that would change
+// what the name stands for.
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
+#include <new>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/replacement_win32.h"
 
 namespace tolvane::platform {
 namespace {
 
-// Ctrl-C, Ctrl-Break and closing the console end the run with the status a
-// POSIX shell reports for an interrupted run. Windows' own 0xC000013A would
-// read as no error to `if errorlevel 1` in a batch file.
-constexpr UINT kInterruptedStatus = 130;
-
-// What the console handler, which Windows runs in a thread of its own, must
-// know of a replacement under way. The lock is held while a temporary is
-// made, while it is closed and put in place, and for a whole write in place:
-// an interruption then waits for that step, so it leaves the old file or the
-// whole new one, and never a temporary.
-struct Replacement {
-  SRWLOCK lock = SRWLOCK_INIT;
-  HANDLE temporary = INVALID_HANDLE_VALUE;  // while a temporary is written
-  std::wstring temporaryName;
-  volatile LONG interrupted = 0;
-};
-
-Replacement replacement;
-
-class Held {
- public:
-  Held() { ::AcquireSRWLockExclusive(&replacement.lock); }
-  ~Held() {
-    ::ReleaseSRWLockExclusive(&replacement.lock);
-    // The handler waited for this step and now ends the run; this thread
-    // must not get there first with a status of its own.
-    if (replacement.interrupted != 0) {
-      ::Sleep(INFINITE);
-    }
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-};
-
-// Marks the open file for removal when its last handle closes. Safe from the
-// handler's thread while the main thread still writes through the handle.
-bool removeOnClose(HANDLE file) {
-  FILE_DISPOSITION_INFO dispose{};
-  dispose.DeleteFile = TRUE;
-  return ::SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose) != 0;
-}
-
-BOOL WINAPI onConsoleEvent(DWORD) {
-  ::InterlockedExchange(&replacement.interrupted, 1);
-  ::AcquireSRWLockExclusive(&replacement.lock);
-  if (replacement.temporary != INVALID_HANDLE_VALUE && !removeOnClose(replacement.temporary)) {
-    ::CloseHandle(replacement.temporary);
-    ::DeleteFileW(replacement.temporaryName.c_str());
-  }
-  // Ends every thread where it stands and closes every handle, which removes
-  // the temporary; nothing else runs, so no lock the main thread holds matters.
-  ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
-  return TRUE;
-}
+using win32::Held;
+using win32::replacement;
 
 // The name in the current directory as a full path: Windows' ReplaceFileW
 // (Wine's at least) refuses a bare file name.
@@ -120,36 +70,84 @@ bool rewind(HANDLE file) {
   return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
 }
 
-// The whole content of an open disk file, read from its start.
-bool readAll(HANDLE file, std::string& into) {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0 || !rewind(file)) {
-    return false;
-  }
-  into.resize(static_cast<std::size_t>(size.QuadPart));
-  std::size_t got = 0;
-  while (got < into.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
-    DWORD n = 0;
-    if (!::ReadFile(file, into.data() + got, chunk, &n, nullptr) || n == 0) {
-      return false;
-    }
-    got += n;
-  }
-  return true;
+bool seek(HANDLE file, std::uint64_t at) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(at);
+  return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
 }
 
-// Makes the open file hold exactly what `write` writes from its start,
-// flushed to the disk.
-template <typename Write>
-bool overwrite(HANDLE file, Write write) {
-  return rewind(file) && write() && ::SetEndOfFile(file) && ::FlushFileBuffers(file);
-}
+// Writes the text over the old bytes of an open disk file from its start,
+// keeping only the old bytes it overwrites (at most as many as the new text
+// has), flushes, and only then cuts the file to the new length. Until the
+// cut, a failure puts the kept bytes back and the old length, so the old
+// file is whole again.
+class Overwriting final : public TextSink {
+ public:
+  Overwriting(HANDLE file, std::uint64_t oldLength) : file_(file), oldLength_(oldLength) {}
+
+  bool write(std::string_view piece) override {
+    if (at_ < oldLength_ && !keepOld(piece.size())) {
+      return false;
+    }
+    if (!seek(file_, at_) || !writeAll(file_, piece)) {
+      return false;
+    }
+    at_ += piece.size();
+    return true;
+  }
+
+  bool finish() {
+    if (!::FlushFileBuffers(file_)) {
+      return false;
+    }
+    return at_ >= oldLength_ || (seek(file_, at_) && ::SetEndOfFile(file_));
+  }
+
+  void restore() {
+    if (rewind(file_) && writeAll(file_, kept_) && seek(file_, oldLength_) &&
+        ::SetEndOfFile(file_)) {
+      ::FlushFileBuffers(file_);
+    }
+  }
+
+  bool cut() const { return at_ < oldLength_; }
+
+ private:
+  // The old bytes under the next `size` bytes, kept before they are
+  // overwritten.
+  bool keepOld(std::size_t size) {
+    const std::size_t under =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, oldLength_ - at_));
+    const std::size_t start = kept_.size();
+    kept_.resize(start + under);
+    std::size_t got = 0;
+    if (!seek(file_, at_)) {
+      kept_.resize(start);
+      return false;
+    }
+    while (got < under) {
+      DWORD n = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(under - got, 1u << 30));
+      if (!::ReadFile(file_, kept_.data() + start + got, chunk, &n, nullptr) || n == 0) {
+        break;
+      }
+      got += n;
+    }
+    kept_.resize(start + got);
+    return true;
+  }
+
+  HANDLE file_;
+  std::uint64_t oldLength_;
+  std::uint64_t at_ = 0;
+  std::string kept_;
+};
 
 // Writes the file itself: what a symbolic link or junction gets (written
 // through to its target), a file of several names, and a file in a folder
-// where no new file may be made. The old bytes are read first and written back if the new text
-// cannot be written whole; only if that fails too is the file left damaged.
+// where no new file may be made. A failure before the new text is whole
+// puts the overwritten bytes back; only if that fails too is the file left
+// damaged.
 bool writeInPlace(const std::wstring& path, FileText& text) {
   const Held held;
   // Other programs may go on reading, none may write meanwhile: a second run
@@ -160,18 +158,30 @@ bool writeInPlace(const std::wstring& path, FileText& text) {
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER size{};
   bool written = false;
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     // A device keeps no old bytes to put back.
     written = writeText(file, text);
   } else if (::GetFileInformationByHandle(file, &info) &&
-             (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) {
-    std::string old;
-    if (readAll(file, old)) {
-      written = overwrite(file, [&] { return writeText(file, text); });
-      if (!written) {
-        overwrite(file, [&] { return writeAll(file, old); });
-      }
+             (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0 &&
+             ::GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
+    Overwriting sink(file, static_cast<std::uint64_t>(size.QuadPart));
+    bool outOfMemory = false;
+    try {
+      written = text.writeTo(sink) && sink.finish();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    if (!written) {
+      sink.restore();
+    } else if (sink.cut() && !::FlushFileBuffers(file)) {
+      // The whole new text is in place; the failed flush is told.
+      written = false;
+    }
+    if (outOfMemory) {
+      ::CloseHandle(file);
+      throw std::bad_alloc();
     }
   }
   const bool closed = ::CloseHandle(file) != 0;
@@ -266,74 +276,10 @@ void discardTemporary() {
   ::DeleteFileW(replacement.temporaryName.c_str());
 }
 
-HANDLE handleOf(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
-
 }  // namespace
 
-void setUpProcess() {
-  ::_setmode(::_fileno(stdin), _O_BINARY);
-  ::_setmode(::_fileno(stdout), _O_BINARY);
-  ::_setmode(::_fileno(stderr), _O_BINARY);
-  // The start of the run is also where an interruption is first taken over:
-  // from here on it ends the run with status 130.
-  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-}
-
-void exitAtOnce(int status) {
-  ::_exit(status);
-}
-
-InputFile::InputFile(const char* name) {
-  if (name == nullptr) {
-    return;
-  }
-  // FastEcho may be running and hold its file open. A directory does not
-  // open this way, which is what the sysop should be told about FE.
-  const HANDLE file =
-      ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-  }
-}
-
-InputFile::~InputFile() {
-  close();
-}
-
-void InputFile::close() {
-  if (handle_ != kClosed) {
-    ::CloseHandle(handleOf(handle_));
-    handle_ = kClosed;
-  }
-}
-
-std::size_t InputFile::read(std::span<std::uint8_t> into) {
-  std::size_t got = 0;
-  while (got < into.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
-    DWORD n = 0;
-    if (!::ReadFile(handleOf(handle_), into.data() + got, chunk, &n, nullptr) || n == 0) {
-      break;
-    }
-    got += n;
-  }
-  return got;
-}
-
-std::uint64_t InputFile::length() {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handleOf(handle_), &size) || size.QuadPart < 0) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-// Windows: a new file inherits the folder's permissions like any file, so
-// the mode is not used.
-bool replaceFile(const char* name, FileText& text, std::uint32_t /*newFileMode*/) {
+// A new file takes the folder's permissions, as any file made on Windows.
+bool replaceFile(const char* name, FileText& text, std::uint32_t) {
   const std::wstring target = fullPath(name);
   if (target.empty()) {
     return false;
@@ -356,15 +302,19 @@ bool replaceFile(const char* name, FileText& text, std::uint32_t /*newFileMode*/
     // it; any other failure (a full disk above all) keeps the old file.
     return replacing && error == ERROR_ACCESS_DENIED && writeInPlace(target, text);
   }
-  if (!writeText(replacement.temporary, text) || !::FlushFileBuffers(replacement.temporary)) {
+  bool written = false;
+  try {
+    written = writeText(replacement.temporary, text) && ::FlushFileBuffers(replacement.temporary);
+  } catch (const std::bad_alloc&) {
+    // No memory to make the text: the temporary goes before the run ends.
+    discardTemporary();
+    throw;
+  }
+  if (!written) {
     discardTemporary();
     return false;
   }
   return putInPlace(target, replacing);
-}
-
-bool exactFileNames() {
-  return false;
 }
 
 }  // namespace tolvane::platform

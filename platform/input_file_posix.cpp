@@ -1,5 +1,4 @@
-// The POSIX side of the platform seam: Linux and the other POSIX hosts.
-// Replacing SQUISH.CFG has a file of its own, replace_file_posix.cpp.
+// Reading FASTECHO.CFG on a POSIX host.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,12 +16,6 @@ int descriptor(std::intptr_t handle) {
 }
 
 }  // namespace
-
-void setUpProcess() {}
-
-void exitAtOnce(int status) {
-  ::_exit(status);
-}
 
 InputFile::InputFile(const char* name) {
   if (name == nullptr) {
@@ -75,6 +68,7 @@ std::uint64_t InputFile::length() {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+// POSIX opens a name exactly as spelt, letter case and all.
 bool exactFileNames() {
   return true;
 }

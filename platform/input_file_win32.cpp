@@ -1,0 +1,69 @@
+// Reading FASTECHO.CFG on Windows.
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace tolvane::platform {
+namespace {
+
+HANDLE handleOf(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+InputFile::InputFile(const char* name) {
+  if (name == nullptr) {
+    return;
+  }
+  // FastEcho may be running and hold its file open. A directory does not
+  // open this way, which is what the sysop should be told about FE.
+  const HANDLE file =
+      ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+  }
+}
+
+InputFile::~InputFile() {
+  close();
+}
+
+void InputFile::close() {
+  if (handle_ != kClosed) {
+    ::CloseHandle(handleOf(handle_));
+    handle_ = kClosed;
+  }
+}
+
+std::size_t InputFile::read(std::span<std::uint8_t> into) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
+    DWORD n = 0;
+    if (!::ReadFile(handleOf(handle_), into.data() + got, chunk, &n, nullptr) || n == 0) {
+      break;
+    }
+    got += n;
+  }
+  return got;
+}
+
+std::uint64_t InputFile::length() {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handleOf(handle_), &size) || size.QuadPart < 0) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// Windows opens a name in any case of its letters.
+bool exactFileNames() {
+  return false;
+}
+
+}  // namespace tolvane::platform
