@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "fastecho/address.h"
+
 namespace tolvane::description {
 namespace {
 
@@ -61,8 +63,7 @@ std::string hex(std::uint32_t value, int digits) {
 
 std::string address(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                     std::uint16_t point) {
-  return std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node) + "." +
-         std::to_string(point);
+  return addressText({zone, net, node, point});
 }
 
 // "0-3,7": runs of consecutive numbers as ranges.

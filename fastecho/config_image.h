@@ -57,6 +57,14 @@ struct ConfigImage {
         junk.span().subspan(akas + i * layout::aka::kSize).first<layout::aka::kSize>());
   }
 
+  ConstAkaRecord aka(std::size_t i) const {
+    if (i >= akaCount()) {
+      return ConstAkaRecord(std::span<const std::uint8_t, layout::aka::kSize>(emptyAka));
+    }
+    return ConstAkaRecord(
+        junk.span().subspan(akas + i * layout::aka::kSize).first<layout::aka::kSize>());
+  }
+
   // What an entry the table does not hold reads as. Nothing writes to it:
   // its domain is empty, so there is no "." to cut at.
   std::array<std::uint8_t, layout::aka::kSize> emptyAka{};

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "fastecho/address.h"
 #include "fastecho/bytes.h"
 #include "fastecho/layout.h"
 
@@ -33,6 +34,22 @@ class BasicHeader {
 
   // FastEcho 1.41: its count of AKAs, and origin line k (0 to 7).
   std::uint16_t akaCount() const { return read16(layout::header::akaCount); }
+
+  // FastEcho 1.41: the mailer bits of Flags, and entry i (0 to 7) of the
+  // packer table.
+  std::uint32_t mailerFlags() const {
+    return flags() & (layout::header::kFrontDoorFlag | layout::header::kDBridgeFlag |
+                      layout::header::kBinkleyTermFlag | layout::header::kInterMailFlag);
+  }
+  std::string_view packerName(std::size_t i) const {
+    return packerText(i, layout::header::packer::name);
+  }
+  std::string_view packerCommand(std::size_t i) const {
+    return packerText(i, layout::header::packer::command);
+  }
+  std::string_view packerListPrefix(std::size_t i) const {
+    return packerText(i, layout::header::packer::listPrefix);
+  }
   std::string_view originLine(std::size_t k) const {
     return readText(bytes_, layout::header::originText.offset + k * layout::header::kOriginLineSize,
                     layout::header::kOriginLineSize);
@@ -41,6 +58,11 @@ class BasicHeader {
  private:
   std::uint16_t read16(layout::Field f) const { return read16le(bytes_, f.offset); }
   std::string_view text(layout::Field f) const { return readText(bytes_, f.offset, f.size); }
+  std::string_view packerText(std::size_t i, layout::Field f) const {
+    return readText(bytes_,
+                    layout::header::packers.offset + i * layout::header::packer::kSize + f.offset,
+                    f.size);
+  }
 
   std::span<Byte> bytes_;
 };
@@ -53,10 +75,11 @@ class BasicAkaRecord {
  public:
   explicit BasicAkaRecord(std::span<Byte, layout::aka::kSize> bytes) : bytes_(bytes) {}
 
-  std::uint16_t zone() const { return read16le(bytes_, layout::aka::zone.offset); }
-  std::uint16_t net() const { return read16le(bytes_, layout::aka::net.offset); }
-  std::uint16_t node() const { return read16le(bytes_, layout::aka::node.offset); }
-  std::uint16_t point() const { return read16le(bytes_, layout::aka::point.offset); }
+  Address address() const { return readAddress(bytes_, layout::aka::address.offset); }
+  std::uint16_t zone() const { return address().zone; }
+  std::uint16_t net() const { return address().net; }
+  std::uint16_t node() const { return address().node; }
+  std::uint16_t point() const { return address().point; }
   std::string_view domain() const {
     return readText(bytes_, layout::aka::domain.offset, layout::aka::domain.size);
   }
@@ -109,19 +132,31 @@ class AreaRecord {
   std::span<const std::uint8_t, layout::area::kSize> bytes_;
 };
 
-// FastEcho 1.41's node record, which the conversion holds but never reads.
+// FastEcho 1.41's node record, which tolvane itself holds but never reads;
+// tolvane-show and tolvane-nodes do.
 class NodeRecord {
  public:
   explicit NodeRecord(std::span<const std::uint8_t, layout::node::kSize> bytes) : bytes_(bytes) {}
 
-  std::uint16_t zone() const { return read16le(bytes_, layout::node::zone.offset); }
-  std::uint16_t net() const { return read16le(bytes_, layout::node::net.offset); }
-  std::uint16_t node() const { return read16le(bytes_, layout::node::node.offset); }
-  std::uint16_t point() const { return read16le(bytes_, layout::node::point.offset); }
+  Address address() const { return readAddress(bytes_, layout::node::address.offset); }
+  Address arcdest() const { return readAddress(bytes_, layout::node::arcdest.offset); }
+  std::uint16_t zone() const { return address().zone; }
+  std::uint16_t net() const { return address().net; }
+  std::uint16_t node() const { return address().node; }
+  std::uint16_t point() const { return address().point; }
   std::uint16_t flags() const { return read16le(bytes_, layout::node::flags.offset); }
   bool passive() const { return (flags() & layout::node::kPassive) != 0; }
+  // The packer value of the flags, 0 to 15.
+  std::uint8_t packer() const {
+    return static_cast<std::uint8_t>(flags() >> layout::node::kPackerShift);
+  }
+  // The password up to its NUL; all nine bytes when the field holds none.
   std::string_view password() const {
     return readText(bytes_, layout::node::password.offset, layout::node::password.size);
+  }
+  // The area bitmap, one bit per conference number.
+  std::span<const std::uint8_t> areaBits() const {
+    return bytes_.subspan(layout::node::areas.offset, layout::node::areas.size);
   }
   // Whether the node is linked to the area of conference number c; numbers
   // past the bitmap have no bit.

@@ -69,13 +69,20 @@ class FileText {
   ~FileText() = default;
 };
 
+// Whether the host opens file names exactly as given, case included (POSIX;
+// Windows and DOS ignore the case of letters).
+bool exactFileNames();
+
 // Puts `text` in place as the whole content of the file `name` in the
 // current directory, keeping the old file byte for byte on every failure
 // that the host lets a program notice. A run ended by Ctrl-C or a like
 // signal meanwhile leaves the old file or the whole new one. False when the
 // file could not be opened, written, flushed, closed or put in place (the
 // new text may then be in place only when the folder could not be flushed
-// after it).
-bool replaceFile(const char* name, FileText& text);
+// after it). A file that did not exist is created with `newFileMode` (POSIX
+// permission bits, under the umask; 0600 is set exactly, whatever the
+// umask); one that exists keeps its mode, owner and ACL. Windows gives a new
+// file the folder's permissions and ignores the mode.
+bool replaceFile(const char* name, FileText& text, std::uint32_t newFileMode = 0666);
 
 }  // namespace tolvane::platform

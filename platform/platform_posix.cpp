@@ -75,4 +75,8 @@ std::uint64_t InputFile::length() {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+bool exactFileNames() {
+  return true;
+}
+
 }  // namespace tolvane::platform

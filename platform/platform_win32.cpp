@@ -331,7 +331,9 @@ std::uint64_t InputFile::length() {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-bool replaceFile(const char* name, FileText& text) {
+// Windows: a new file inherits the folder's permissions like any file, so
+// the mode is not used.
+bool replaceFile(const char* name, FileText& text, std::uint32_t /*newFileMode*/) {
   const std::wstring target = fullPath(name);
   if (target.empty()) {
     return false;
@@ -359,6 +361,10 @@ bool replaceFile(const char* name, FileText& text) {
     return false;
   }
   return putInPlace(target, replacing);
+}
+
+bool exactFileNames() {
+  return false;
 }
 
 }  // namespace tolvane::platform

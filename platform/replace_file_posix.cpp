@@ -193,20 +193,31 @@ bool writeSpecial(int fd, FileText& text) {
   return whole && closed;
 }
 
+// A new file meant for its owner alone (0600: NODES.CFG with its packet
+// passwords) gets exactly that mode, whatever the umask; any other mode is
+// left to the umask as usual.
+bool ownModeOnly(int fd, std::uint32_t newFileMode) {
+  return newFileMode != 0600 || ::fchmod(fd, 0600) == 0;
+}
+
 // Opens the file itself, never with O_CREAT where it exists: in a sticky
 // folder the host refuses that for someone else's file
 // (fs.protected_regular). A missing file is created; one missing behind a
-// symbolic link is created where the link points.
-int openInPlace(const char* name) {
+// symbolic link is created where the link points, with `newFileMode`.
+int openInPlace(const char* name, std::uint32_t newFileMode) {
   const int fd = ::open(name, O_RDWR | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) {
     return fd;
   }
-  const int created = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int created = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+  if (created >= 0 && !ownModeOnly(created, newFileMode)) {
+    ::close(created);
+    return -1;
+  }
   if (created >= 0 || errno != EEXIST) {
     return created;
   }
-  return ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  return ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, newFileMode);
 }
 
 // Writes `text` over the old bytes, cuts the file to its length and flushes.
@@ -242,14 +253,14 @@ bool overwriteKeepingOld(int fd, FileText& text) {
   return false;
 }
 
-bool writeInPlace(const char* name, FileText& text) {
+bool writeInPlace(const char* name, FileText& text, std::uint32_t newFileMode) {
   struct stat target {};
   if (::stat(name, &target) == 0 && !S_ISREG(target.st_mode)) {
     // Opened for writing only: a FIFO then waits for its reader.
     const int fd = ::open(name, O_WRONLY | O_CLOEXEC);
     return fd >= 0 && writeSpecial(fd, text);
   }
-  const int fd = openInPlace(name);
+  const int fd = openInPlace(name, newFileMode);
   if (fd < 0) {
     return false;
   }
@@ -394,14 +405,20 @@ bool flushFolder() {
 
 enum class Result { Replaced, Failed, WriteInPlace };
 
-Result replaceThroughTemporary(const char* name, FileText& text, const OldFile* old) {
+Result replaceThroughTemporary(const char* name, FileText& text, const OldFile* old,
+                               std::uint32_t newFileMode) {
   std::string temporary;
-  const int fd = createTemporary(name, old != nullptr ? 0600 : 0666, temporary);
+  const int fd = createTemporary(name, old != nullptr ? 0600 : newFileMode, temporary);
   if (fd < 0) {
     // Only a folder closed to new files sends the text to the file itself.
     // A full disk, a quota, too many open files, ... fail with the old file
     // as it was: writing in place might not fit either.
     return errno == EACCES || errno == EPERM ? Result::WriteInPlace : Result::Failed;
+  }
+  if (old == nullptr && !ownModeOnly(fd, newFileMode)) {
+    ::close(fd);
+    discardTemporary(temporary);
+    return Result::Failed;
   }
   if (old != nullptr && !keepIdentity(fd, *old)) {
     ::close(fd);
@@ -427,7 +444,7 @@ Result replaceThroughTemporary(const char* name, FileText& text, const OldFile* 
 }
 
 // A second way of writing makes the text again, the same bytes.
-bool finish(Result result, const char* name, FileText& text) {
+bool finish(Result result, const char* name, FileText& text, std::uint32_t newFileMode) {
   switch (result) {
     case Result::Replaced:
       return true;
@@ -436,23 +453,24 @@ bool finish(Result result, const char* name, FileText& text) {
     case Result::WriteInPlace:
       break;
   }
-  return writeInPlace(name, text);
+  return writeInPlace(name, text, newFileMode);
 }
 
 }  // namespace
 
-bool replaceFile(const char* name, FileText& text) {
+bool replaceFile(const char* name, FileText& text, std::uint32_t newFileMode) {
   const SignalEndings endings;
   struct stat entry {};
   if (::lstat(name, &entry) != 0) {
     if (errno != ENOENT) {
-      return writeInPlace(name, text);
+      return writeInPlace(name, text, newFileMode);
     }
-    return finish(replaceThroughTemporary(name, text, nullptr), name, text);
+    return finish(replaceThroughTemporary(name, text, nullptr, newFileMode), name, text,
+                  newFileMode);
   }
   if (!S_ISREG(entry.st_mode)) {
     // A symbolic link stays a link and a device a device: written through.
-    return writeInPlace(name, text);
+    return writeInPlace(name, text, newFileMode);
   }
   // A file that cannot be opened for writing is refused exactly as if it
   // were to be overwritten, and stays as it is.
@@ -466,9 +484,9 @@ bool replaceFile(const char* name, FileText& text) {
   // Renaming over a file with other hard links would leave them the old
   // text.
   if (!known || old.info.st_nlink > 1) {
-    return writeInPlace(name, text);
+    return writeInPlace(name, text, newFileMode);
   }
-  return finish(replaceThroughTemporary(name, text, &old), name, text);
+  return finish(replaceThroughTemporary(name, text, &old, newFileMode), name, text, newFileMode);
 }
 
 }  // namespace tolvane::platform

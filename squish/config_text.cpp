@@ -9,65 +9,13 @@
 
 #include "base/decimal.h"
 #include "fastecho/area_keywords.h"
+#include "squish/text_pieces.h"
 #include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
 
-// The letter after the dash on an area line, indexed by an area's Storage.
-// Only "f" (*.MSG) and "$" (Squish) reach the file.
-constexpr std::array<char, 8> StorageLetters = {'q', 'f', '$', 'j', '?', '?', '?', '0'};
-
 constexpr std::string_view kNetmailTag = "FastEcho_Netmail_Directory";
-
-// The text is made into one buffer of a few pages, reused for every piece:
-// when the next part of a line might not fit, what the buffer holds goes to
-// the sink. Squish reads DOS text: every line ends in CR LF, on every
-// platform.
-class Pieces {
- public:
-  explicit Pieces(platform::TextSink& sink) : sink_(sink) {}
-
-  // The cursor, with at least `bytes` free behind it (at most a piece).
-  char* room(std::size_t bytes) {
-    if (static_cast<std::size_t>(buffer_.end() - at_) < bytes) {
-      handOver();
-    }
-    return at_;
-  }
-  void advance(char* to) { at_ = to; }
-
-  // A text that fits a piece, as every field does.
-  void put(std::string_view text) { at_ = std::copy(text.begin(), text.end(), room(text.size())); }
-
-  template <typename... Texts>
-  void line(const Texts&... texts) {
-    (put(std::string_view(texts)), ...);
-    put("\r\n");
-  }
-
-  // Whether every piece so far was taken.
-  bool good() const { return good_; }
-
-  // Hands over the rest; whether every piece was taken.
-  bool finish() {
-    handOver();
-    return good_;
-  }
-
- private:
-  void handOver() {
-    if (good_ && at_ != buffer_.begin()) {
-      good_ = sink_.write({buffer_.data(), static_cast<std::size_t>(at_ - buffer_.begin())});
-    }
-    at_ = buffer_.begin();
-  }
-
-  platform::TextSink& sink_;
-  std::array<char, SquishText::kPieceSize> buffer_;
-  char* at_ = buffer_.begin();
-  bool good_ = true;
-};
 
 // The longest text a line is made of is NoArcPath.
 static_assert(SquishText::kPieceSize >= layout::header::noArcPath.size);
@@ -100,7 +48,7 @@ class AddressTexts {
  public:
   // Four five-digit numbers, three separators, "@" and a domain of 34.
   static constexpr std::size_t kSlot = 64;
-  static_assert(4 * 5 + 3 + 1 + layout::aka::domain.size <= kSlot);
+  static_assert(kAddressTextSize + 1 + layout::aka::domain.size <= kSlot);
 
   struct Slot {
     std::array<char, kSlot> text{};
@@ -167,38 +115,19 @@ void areaLine(Pieces& out, const AreaRecord& area, const AddressTexts::Slot& add
   at += kStorageFlagsLength;
   std::memcpy(at, address.text.data(), address.text.size());
   at += address.length;
-  *at++ = '\r';
-  *at++ = '\n';
-  out.advance(at);
+  out.advance(out.lineEnd(at));
 }
 
-// What the per-domain Outbound directories begin with: the parent of the
-// outbound directory, OutboundPath up to its last backslash, and one
-// backslash. A path without a backslash has no parent to name, so the
-// per-domain directories stand beside it under their own names.
+}  // namespace
+
 std::string_view outboundParent(std::string_view outboundPath) {
   const std::size_t backslash = outboundPath.rfind('\\');
   return backslash == std::string_view::npos ? std::string_view()
                                              : outboundPath.substr(0, backslash + 1);
 }
 
-// Gathers the pieces into one string.
-class StringSink final : public platform::TextSink {
- public:
-  explicit StringSink(std::string& text) : text_(text) {}
-  bool write(std::string_view piece) override {
-    text_.append(piece);
-    return true;
-  }
-
- private:
-  std::string& text_;
-};
-
-}  // namespace
-
 bool SquishText::writeTo(platform::TextSink& sink) {
-  Pieces out(sink);
+  Pieces out(sink, LineEnd::CrLf);
   const ConstHeader config = std::as_const(image_).header();
   AddressTexts address(image_, addrText_, mode_);
 

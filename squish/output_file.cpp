@@ -6,18 +6,14 @@
 #include "platform/platform.h"
 
 namespace tolvane {
-namespace {
 
-constexpr std::string_view kOutputName = "SQUISH.CFG";
-
-}  // namespace
-
-void writeSquishFile(platform::FileText& text, std::string_view argv0, PathBuffer& pathBuffer) {
-  pathBuffer.assign(kOutputName);
-  if (!platform::replaceFile(pathBuffer.c_str(), text)) {
+void writeOutputFile(const char* name, platform::FileText& text, std::string_view argv0,
+                     PathBuffer& pathBuffer, std::uint32_t newFileMode) {
+  pathBuffer.assign(name);
+  if (!platform::replaceFile(pathBuffer.c_str(), text, newFileMode)) {
     std::string message(argv0);
     message += ": Cannot write to ";
-    message += kOutputName;
+    message += name;
     message += ", exiting.\n";
     throw Stop::openFailure(std::move(message));
   }

@@ -8,7 +8,7 @@ namespace tolvane {
 void writeSquishConfig(ConfigImage& image, const AreaList& alist, AddressText& addrText,
                        AddressMode mode, std::string_view argv0, PathBuffer& pathBuffer) {
   SquishText text(image, alist, addrText, mode);
-  writeSquishFile(text, argv0, pathBuffer);
+  writeOutputFile("SQUISH.CFG", text, argv0, pathBuffer);
 }
 
 }  // namespace tolvane

@@ -9,6 +9,7 @@
 #include "fastecho/area_keywords.h"
 #include "fastecho/check_words.h"
 #include "fastecho/loader.h"
+#include "fastecho/nodes.h"
 #include "fastecho/storage_names.h"
 #include "squish/ordering.h"
 #include "squish/refusals.h"
@@ -72,11 +73,6 @@ std::string boardWords(std::uint16_t board) {
   return "board word " + number(board);
 }
 
-std::string nodeAddress(const NodeRecord& node) {
-  return number(node.zone()) + ":" + number(node.net()) + "/" + number(node.node()) + "." +
-         number(node.point());
-}
-
 // The comments on one loaded image: what the conversion does with it and
 // what it leaves behind.
 class Commentary {
@@ -89,6 +85,7 @@ class Commentary {
         refusals_(refusals),
         areas_(areasRead(image, progress)),
         nodes_(nodesRead(image, progress)),
+        nodeList_(image, nodes_),
         place_(areas_, 0),
         refusal_(areas_, nullptr) {
     for (std::size_t i = 0; i < alist.size(); ++i) {
@@ -186,18 +183,16 @@ class Commentary {
   }
 
   std::string links(std::uint16_t conference) {
-    if (conference >= layout::node::areas.size * 8) {
+    if (!NodeList::hasBit(conference)) {
       return "none (conference " + number(conference) +
              " has no bit in the node records, which hold 2048)";
     }
     std::string text;
-    for (std::size_t n = 0; n < nodes_; ++n) {
-      const NodeRecord node = image_.node(n);
-      if (node.linked(conference)) {
-        text +=
-            (text.empty() ? "" : ", ") + nodeAddress(node) + (node.passive() ? " (passive)" : "");
-        ++links_;
-      }
+    for (const std::uint16_t n : nodeList_.links(conference)) {
+      const Node& node = nodeList_.nodes()[n];
+      text += (text.empty() ? "" : ", ") + addressText(node.address) +
+              (node.passive() ? " (passive)" : "");
+      ++links_;
     }
     return text.empty() ? "none" : text;
   }
@@ -282,6 +277,7 @@ class Commentary {
   const std::vector<Refusal>& refusals_;
   std::size_t areas_;
   std::size_t nodes_;
+  NodeList nodeList_;
   std::vector<std::size_t> place_;  // from 1; 0 for none
   std::vector<const std::string*> refusal_;
   std::size_t written_ = 0;

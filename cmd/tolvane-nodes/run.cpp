@@ -1,0 +1,311 @@
+#include "cmd/tolvane-nodes/run.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path_buffer.h"
+#include "base/stop.h"
+#include "base/version.h"
+#include "fastecho/check_words.h"
+#include "fastecho/loader.h"
+#include "fastecho/nodes.h"
+#include "fastecho/shown_text.h"
+#include "fastecho/source.h"
+#include "platform/platform.h"
+#include "squish/existing_squish.h"
+#include "squish/nodes_text.h"
+#include "squish/ordering.h"
+#include "squish/output_file.h"
+#include "squish/refusals.h"
+
+namespace tolvane {
+namespace {
+
+constexpr std::string_view kName = "tolvane-nodes";
+
+constexpr std::string_view kHelp =
+    "Usage: tolvane-nodes [FILE]\n"
+    "Reads the FastEcho configuration FILE, or $FE/FASTECHO.CFG, and writes in the\n"
+    "current directory ROUTE.CFG (a Send line for every node), then NODES.CFG (the\n"
+    "Routing statement, packet passwords, packers and every echo area's links), then\n"
+    "appends \"Include NODES.CFG\" to the SQUISH.CFG that tolvane wrote there.\n"
+    "Warnings go to standard error, a summary to standard output.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 written (warnings allowed); 1 tolvane would stop at one of its\n"
+    "numbered checks or refuse the file, and nothing is written; 2 wrong usage, or\n"
+    "the file cannot be opened; 3 a file cannot be written (the files not yet\n"
+    "written keep their old bytes).\n";
+
+bool write(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+int usageError(const std::string& what) {
+  std::string text(kName);
+  text += ": " + what + "\nUsage: tolvane-nodes [FILE]; tolvane-nodes --help tells more.\n";
+  write(stderr, text);
+  return 2;
+}
+
+// The command line as tolvane-show reads it: the name of the input, or the
+// status to end with at once.
+struct Arguments {
+  std::string name;
+  std::optional<int> status;
+};
+
+Arguments readArguments(int argc, const char* const* argv, const char* fe) {
+  std::vector<std::string_view> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i] != nullptr ? argv[i] : "";
+    if (options && word == "--help") {
+      return {"", write(stdout, kHelp) ? 0 : 2};
+    }
+    if (options && word == "--version") {
+      const std::string version = std::string(kName) + " (tolvane) " + std::string(kVersion) + "\n";
+      return {"", write(stdout, version) ? 0 : 2};
+    }
+    if (options && word == "--") {
+      options = false;
+    } else if (options && word.size() > 1 && word[0] == '-') {
+      return {"", usageError("unknown option " + std::string(word))};
+    } else {
+      files.push_back(word);
+    }
+  }
+  if (files.size() > 1) {
+    return {"", usageError("one file at most")};
+  }
+  if (!files.empty()) {
+    return {std::string(files.front()), std::nullopt};
+  }
+  if (fe != nullptr) {
+    return {std::string(fe) + "/FASTECHO.CFG", std::nullopt};
+  }
+  return {"", usageError("no file given, and FE is not set")};
+}
+
+// The whole of a file in the current directory, or nothing when it cannot be
+// opened.
+std::optional<std::string> readExisting(const char* name) {
+  platform::InputFile file(name);
+  if (!file.isOpen()) {
+    return std::nullopt;
+  }
+  std::string bytes;
+  std::uint8_t piece[16384];
+  for (std::size_t got; (got = file.read(piece)) != 0;) {
+    bytes.append(reinterpret_cast<const char*>(piece), got);
+  }
+  file.close();
+  return bytes;
+}
+
+std::string count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += (text.empty() ? "" : ", ") + shownText(item);
+  }
+  return text;
+}
+
+struct Loaded {
+  std::unique_ptr<ConfigImage> image = std::make_unique<ConfigImage>();
+  AreaList alist;
+};
+
+// Loads and orders as tolvane does; where tolvane would stop or refuse, the
+// words tolvane-show gives, for a message.
+std::optional<std::string> load(FileSource& in, Loaded& loaded) {
+  LoadProgress progress;
+  std::optional<int> check;
+  try {
+    loadImage(in, *loaded.image);
+  } catch (const Stop& stop) {
+    if (stop.kind() != Stop::Kind::Check) {
+      throw;
+    }
+    check = stop.checkLine();
+    progress.stoppedAt = check;
+  }
+  progress.bytesRead = in.position();
+  if (!check) {
+    const std::vector<Refusal> refusals = findRefusals(*loaded.image);
+    if (!refusals.empty()) {
+      return "tolvane refuses this file and writes no SQUISH.CFG: " +
+             shownText(refusals.front().what);
+    }
+    try {
+      orderAreas(*loaded.image, loaded.alist);
+    } catch (const Stop& stop) {
+      if (stop.kind() != Stop::Kind::Check) {
+        throw;
+      }
+      check = stop.checkLine();
+    }
+  }
+  if (check) {
+    return checkWords(*check, *loaded.image, progress) + " (check " + std::to_string(*check) + ")";
+  }
+  return std::nullopt;
+}
+
+std::string summary(const NodesPlan& plan, std::string_view routeName,
+                    const std::optional<std::string>& squish, ExistingSquish::Include include) {
+  const NodesPlan::Counts& c = plan.counts();
+  std::string text = "NODES.CFG: " + count(c.nodes, "node", "nodes") + ", " +
+                     count(c.links, "link", "links") + " in " +
+                     count(c.linkAreas, "area", "areas") + ", " +
+                     count(c.passwords, "password", "passwords") + "\n";
+  text += std::string(routeName) + ": " + count(c.nodes, "node", "nodes") + " on " +
+          count(c.sendLines, "Send line", "Send lines") + "\n";
+  std::vector<std::string> left;
+  if (c.recordsLeftOut != 0) {
+    left.push_back(count(c.recordsLeftOut, "node record", "node records") +
+                   " (no node, or merged)");
+  }
+  if (c.passwordsLeftOut != 0) {
+    left.push_back(count(c.passwordsLeftOut, "password", "passwords"));
+  }
+  if (c.passiveLinks != 0) {
+    left.push_back(count(c.passiveLinks, "passive link", "passive links"));
+  }
+  if (c.linksLeftBehind != 0) {
+    left.push_back(count(c.linksLeftBehind, "link", "links") + " of areas not written as EchoArea");
+  }
+  if (c.areasLeftOut != 0) {
+    left.push_back(count(c.areasLeftOut, "area", "areas") + " with links but no line");
+  }
+  if (c.emptyPassthrough != 0) {
+    left.push_back(count(c.emptyPassthrough, "passthrough area", "passthrough areas") +
+                   " without links");
+  }
+  if (!left.empty()) {
+    std::string list;
+    for (const std::string& item : left) {
+      list += (list.empty() ? "" : ", ") + item;
+    }
+    text += "left out: " + list + "\n";
+  }
+  if (!squish) {
+    text += "SQUISH.CFG: not found; it must include NODES.CFG (a line \"Include NODES.CFG\")\n";
+  } else if (include == ExistingSquish::Include::None) {
+    text += "SQUISH.CFG: Include NODES.CFG appended\n";
+  } else {
+    text += "SQUISH.CFG: already includes NODES.CFG\n";
+  }
+  if (!plan.archivers().empty()) {
+    text += "compress.cfg must define these Archivers: " + joined(plan.archivers()) + "\n";
+  }
+  if (!plan.folders().empty()) {
+    text += "create these folders: " + joined(plan.folders()) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int runNodes(int argc, const char* const* argv, const char* fe) {
+  const Arguments arguments = readArguments(argc, argv, fe);
+  if (arguments.status) {
+    return *arguments.status;
+  }
+  const std::string& name = arguments.name;
+  const std::string prefix = std::string(kName) + ": ";
+
+  FileSource in(name.c_str());
+  if (!in.isOpen()) {
+    write(stderr, prefix + name + ": cannot open the file\n");
+    return 2;
+  }
+  Loaded loaded;
+  if (const auto why = load(in, loaded)) {
+    in.close();
+    write(stderr, prefix + name + ": " + *why + "; nothing is written\n");
+    return 1;
+  }
+  in.close();
+
+  const NodeList nodes(*loaded.image, loaded.image->nodeCount());
+  const std::optional<std::string> squishBytes = readExisting("SQUISH.CFG");
+  const std::optional<ExistingSquish> squish =
+      squishBytes ? std::optional(readExistingSquish(*squishBytes)) : std::nullopt;
+  const std::optional<std::string> route = readExisting("ROUTE.CFG");
+  const bool handMade = route && !writtenByNodes(*route);
+  const char* const routeName = handMade ? "ROUTE.NEW" : "ROUTE.CFG";
+
+  const NodesPlan plan(
+      {*loaded.image, loaded.alist, nodes, squish ? &*squish : nullptr, name, kVersion});
+  std::vector<std::string> warnings = plan.warnings();
+  if (handMade) {
+    warnings.push_back(
+        "ROUTE.CFG was not written by tolvane-nodes and is kept: the routing lines are in "
+        "ROUTE.NEW; merge them into it");
+  }
+  const ExistingSquish::Include include = squish ? squish->include : ExistingSquish::Include::None;
+  if (include == ExistingSquish::Include::OtherCase && platform::exactFileNames()) {
+    warnings.push_back(
+        "SQUISH.CFG includes NODES.CFG under another case, which the Unix port of Squish does "
+        "not open: name it NODES.CFG");
+  }
+  std::string warningText;
+  for (const std::string& warning : warnings) {
+    warningText += prefix + "warning: " + warning + "\n";
+  }
+  write(stderr, warningText);
+
+  // In this order, so that a run cut short never leaves a Routing statement
+  // naming a missing file.
+  std::vector<const char*> files = {routeName, "NODES.CFG"};
+  if (squish && include == ExistingSquish::Include::None) {
+    files.push_back("SQUISH.CFG");
+  }
+  PathBuffer pathBuffer;
+  std::size_t done = 0;
+  try {
+    PlannedText routeText(plan, PlannedText::Which::Route);
+    writeOutputFile(files[0], routeText, kName, pathBuffer);
+    ++done;
+    PlannedText nodesText(plan, PlannedText::Which::Nodes);
+    // NODES.CFG holds the packet passwords: a new one is its owner's alone.
+    writeOutputFile(files[1], nodesText, kName, pathBuffer, 0600);
+    ++done;
+    if (files.size() > 2) {
+      IncludedSquish appended(*squishBytes, *squish);
+      writeOutputFile(files[2], appended, kName, pathBuffer);
+      ++done;
+    }
+  } catch (const Stop& stop) {
+    if (stop.kind() != Stop::Kind::OpenFailure) {
+      throw;
+    }
+    std::string left;
+    for (std::size_t i = done; i < files.size(); ++i) {
+      left += (left.empty() ? "" : ", ") + std::string(files[i]);
+    }
+    write(stderr, prefix + "cannot write " + files[done] + "; not written: " + left + "\n");
+    return 3;
+  }
+
+  const bool wrote =
+      write(stdout, summary(plan, routeName, squishBytes, include)) && std::fflush(stdout) == 0;
+  if (!wrote) {
+    write(stderr, prefix + "cannot write the output\n");
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace tolvane

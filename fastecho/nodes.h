@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "fastecho/address.h"
+#include "fastecho/config_image.h"
+#include "fastecho/layout.h"
+
+namespace tolvane {
+
+// How a node's mail is sent: the first of Crash, Direct and Hold that its
+// flags set, else Normal.
+enum class Flavour : std::uint8_t { Normal, Crash, Direct, Hold };
+
+// One node of the system, as FastEcho's node records give it. A node is
+// made of the first record of its address and every later record of the
+// same address: its links are the union of theirs; everything else is the
+// first record's.
+struct Node {
+  std::size_t record = 0;  // the first record, from 0
+  Address address;
+  Address arcdest;
+  std::uint16_t flags = 0;
+  // The packet password up to its NUL, all nine bytes when the field holds
+  // none; it points into the loaded image.
+  std::string_view password;
+  std::array<std::uint8_t, layout::node::areas.size> areas{};
+
+  bool passive() const { return (flags & layout::node::kPassive) != 0; }
+  // 0 to 7 an entry of the packer table, 15 bare packets, 8 to 14 no entry.
+  std::uint8_t packer() const {
+    return static_cast<std::uint8_t>(flags >> layout::node::kPackerShift);
+  }
+  Flavour flavour() const;
+  // How many of Crash, Direct and Hold the flags set.
+  int flavourBits() const;
+  // Whether FastEcho sends this node's ARCmail to another address.
+  bool arcdestElsewhere() const { return !arcdest.allZero() && arcdest != address; }
+  bool linked(std::size_t conference) const {
+    return conference < areas.size() * 8 &&
+           ((areas[conference / 8] >> (7 - conference % 8)) & 1) != 0;
+  }
+};
+
+// A record that does not stand as a node of its own: one whose address is
+// all zero or whose zone is 0 (left out), or a later record of a node's
+// address (merged into that node).
+struct NodeNotice {
+  enum class Kind : std::uint8_t { NotANode, SameAddress };
+  Kind kind;
+  std::size_t record;  // from 0
+  Address address;
+  bool hasLinks;     // whether the record sets any area's bit
+  std::size_t node;  // SameAddress: the node it was merged into
+};
+
+// The nodes of the first `records` node records of an image, in record
+// order, and each area's links.
+class NodeList {
+ public:
+  NodeList(const ConfigImage& image, std::size_t records);
+
+  const std::vector<Node>& nodes() const { return nodes_; }
+  const std::vector<NodeNotice>& notices() const { return notices_; }
+
+  // Whether an area of this conference number has a bit in the records.
+  static bool hasBit(std::size_t conference) { return conference < layout::node::areas.size * 8; }
+  // The nodes linked to the area of conference number `conference`, as
+  // indices into nodes(), in node order; passive ones included (each tells
+  // with passive()).
+  std::span<const std::uint16_t> links(std::size_t conference) const;
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<NodeNotice> notices_;
+  // The links of conference c are linked_[start_[c]] to linked_[start_[c + 1]].
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint16_t> linked_;
+};
+
+}  // namespace tolvane

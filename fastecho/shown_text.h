@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// A text of the file (a tag, a path, the input's name) as messages and
+// comments quote it: "%", bytes below 0x20, 0x7F and above, and a space at
+// either end as "%" and two hexadecimal digits, so that it stays on one line
+// and shows what is there. The description language writes its texts the
+// same way.
+inline std::string shownText(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool endSpace = c == ' ' && (first == std::string_view::npos || i < first || i > last);
+    if (c != '%' && c >= 0x20 && c < 0x7F && !endSpace) {
+      out += text[i];
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,607 @@
+#include "squish/nodes_text.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "base/decimal.h"
+#include "fastecho/area_keywords.h"
+#include "fastecho/shown_text.h"
+#include "fastecho/storage_names.h"
+#include "squish/config_text.h"
+
+namespace tolvane {
+namespace {
+
+// Squish reads at most 127 words a config line, and its routing reader a
+// line of at most 255 bytes with addresses in words 2 to 63.
+constexpr std::size_t kLinksPerLine = 64;
+constexpr std::size_t kConfigLineBytes = 1u << 20;  // no byte limit of its own
+constexpr std::size_t kRoutePerLine = 60;
+constexpr std::size_t kRouteLineBytes = 255;
+// Comments are kept short enough for any of Squish's line readers.
+constexpr std::size_t kCommentBytes = 200;
+// An attach's subject holds 71 bytes: a longer bundle path is cut.
+constexpr std::size_t kAttachFolderBytes = 55;
+constexpr std::size_t kMaxAttach = 128;
+constexpr std::size_t kWordBytes = 64;
+
+constexpr std::array<std::string_view, 4> kFlavours = {"Normal", "Crash", "Direct", "Hold"};
+
+std::string number(std::size_t n) {
+  return std::to_string(n);
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return upper(x) == upper(y); });
+}
+
+// A blank, tab, backspace or ";": where Squish splits a line.
+bool splitsLine(char c) {
+  return c == ' ' || c == '\t' || c == '\b' || c == ';';
+}
+
+std::string areaName(const AreaRecord& area) {
+  return "area " + shownText(area.tag());
+}
+
+// Why a word cannot stand as one word of a Squish line.
+std::optional<std::string> badWord(std::string_view what, std::string_view word) {
+  if (word.empty()) {
+    return "its " + std::string(what) + " is empty";
+  }
+  if (std::any_of(word.begin(), word.end(), splitsLine)) {
+    return "its " + std::string(what) + " holds a blank, tab, backspace or \";\"";
+  }
+  if (word.size() >= kWordBytes) {
+    return "its " + std::string(what) + " is " + number(word.size()) + " bytes, 64 or more";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view heldPath(std::string_view path) {
+  const bool driveRoot = path.size() == 3 && path[1] == ':' && path[2] == '\\';
+  if (!path.empty() && path.back() == '\\' && !driveRoot) {
+    path.remove_suffix(1);
+  }
+  return path;
+}
+
+// The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
+// the ones tolvane writes and the passthrough ones.
+static bool declared(const AreaRecord& area) {
+  return area.exported() || area.storage() == kPassthrough;
+}
+
+std::optional<std::string> misreadArea(const ConfigImage& image, std::size_t i,
+                                       std::string_view path) {
+  const AreaRecord area = image.area(i);
+  if (auto why = badWord("tag", area.tag())) {
+    return why;
+  }
+  if (auto why = badWord("path", path)) {
+    return why;
+  }
+  for (std::size_t j = 0; j < image.areaCount(); ++j) {
+    const AreaRecord other = image.area(j);
+    if (j != i && declared(other) && sameLetters(other.tag(), area.tag())) {
+      return "its tag is also that of area " + number(j + 1) + " (" + shownText(other.tag()) +
+             "), without regard to case";
+    }
+  }
+  return std::nullopt;
+}
+
+bool writtenByNodes(std::string_view routeBytes) {
+  if (routeBytes.substr(0, kRouteFirstLine.size()) != kRouteFirstLine) {
+    return false;
+  }
+  const std::string_view rest = routeBytes.substr(kRouteFirstLine.size());
+  return rest.starts_with("\r\n") || rest.starts_with("\n");
+}
+
+NodesPlan::NodesPlan(const Input& input) : in_(input) {
+  if (in_.squish != nullptr) {
+    lineEnd_ = in_.squish->lineEnd;
+    secure_ = in_.squish->secureLines % 2 == 0;
+  }
+  const std::uint32_t mailer = in_.image.header().mailerFlags();
+  attach_ = (mailer & (layout::header::kFrontDoorFlag | layout::header::kDBridgeFlag |
+                       layout::header::kInterMailFlag)) != 0 &&
+            (mailer & layout::header::kBinkleyTermFlag) == 0;
+  for (const NodeNotice& notice : in_.nodes.notices()) {
+    ++counts_.recordsLeftOut;
+    const std::string record =
+        "node record " + number(notice.record + 1) + " (" + addressText(notice.address) + ")";
+    if (notice.kind == NodeNotice::Kind::NotANode) {
+      if (notice.hasLinks) {
+        warn(record + " has links but is no node (its zone is 0): left out");
+      }
+    } else {
+      const Node& first = in_.nodes.nodes()[notice.node];
+      warn(record + " has the address of node record " + number(first.record + 1) +
+           ": one node, the links of both, the password, flags and arcdest of the first");
+    }
+  }
+  planNodes();
+  if (attach_) {
+    planAttach();
+  }
+  planAreas();
+  // The Send lines, counted in the text itself.
+  class LineCount final : public platform::TextSink {
+   public:
+    bool write(std::string_view piece) override {
+      lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+      return true;
+    }
+    std::size_t lines = 0;
+  } lines;
+  writeRoute(lines);
+  counts_.sendLines = lines.lines - 2;
+}
+
+std::string NodesPlan::nodeName(const Node& node) const {
+  return "node " + addressText(node.address);
+}
+
+void NodesPlan::planNodes() {
+  const auto& nodes = in_.nodes.nodes();
+  counts_.nodes = nodes.size();
+  nodePlans_.assign(nodes.size(), {});
+  const ConstHeader header = in_.image.header();
+  packerUsable_.assign(layout::header::kPackers, false);
+  std::vector<bool> packerUsed(layout::header::kPackers, false);
+  std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> zoneless;
+  std::vector<std::string> ownPoints;
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const Node& node = nodes[n];
+    NodePlan& plan = nodePlans_[n];
+    if (!zoneless.insert({node.address.net, node.address.node, node.address.point}).second) {
+      checkZones_ = true;
+    }
+    if (node.flavourBits() > 1) {
+      warn(nodeName(node) + " sets more than one of Crash, Direct and Hold: sent " +
+           std::string(kFlavours[static_cast<std::size_t>(node.flavour())]));
+    }
+    if (!node.password.empty()) {
+      const auto unwritable = [](char c) {
+        return splitsLine(c) || static_cast<unsigned char>(c) < 0x21;
+      };
+      if (node.password.size() >= layout::node::password.size) {
+        warn(nodeName(node) +
+             ": its packet password has 9 characters, which overrun Squish's 9-byte buffer: no "
+             "Password line");
+        ++counts_.passwordsLeftOut;
+      } else if (std::any_of(node.password.begin(), node.password.end(), unwritable)) {
+        warn(nodeName(node) +
+             ": its packet password holds a blank, tab, backspace, \";\" or control byte, where "
+             "Squish splits the line: no Password line");
+        ++counts_.passwordsLeftOut;
+      } else {
+        plan.password = true;
+        ++counts_.passwords;
+      }
+    }
+    const std::uint8_t packer = node.packer();
+    if (packer < layout::header::kPackers) {
+      plan.pack = packer;
+      packerUsed[packer] = true;
+    } else if (packer == layout::node::kNoPacking) {
+      if (attach_) {
+        warn(nodeName(node) +
+             " is sent bare packets, which Squish does not send with ArcmailAttach: no NoArc, "
+             "Squish's default packer");
+      } else {
+        plan.noArc = true;
+      }
+    } else {
+      warn(nodeName(node) + " names packer " + number(packer) +
+           ", which is no entry of the packer table: Squish's default packer");
+    }
+    if (node.arcdestElsewhere()) {
+      warn(nodeName(node) + ": FastEcho sends its ARCmail to " + addressText(node.arcdest) +
+           "; not converted, since a Route would also readdress its packets and change their "
+           "password");
+      comments_.push_back(nodeName(node) + ": FastEcho sends its ARCmail to " +
+                          addressText(node.arcdest) + " (not converted)");
+    }
+    if (node.address.point != 0) {
+      for (std::size_t i = 0; i < layout::aka::kMaxCount; ++i) {
+        const ConstAkaRecord aka = in_.image.aka(i);
+        if (!aka.empty() && aka.zone() == node.address.zone && aka.net() == node.address.net &&
+            aka.node() == node.address.node && aka.point() == 0) {
+          ownPoints.push_back(addressText(node.address));
+          break;
+        }
+      }
+    }
+  }
+  for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+    if (!packerUsed[k]) {
+      continue;
+    }
+    const std::string_view name = header.packerName(k);
+    const bool readable = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return splitsLine(c) || b < 0x21 || b == 0x7F;
+    });
+    if (!readable) {
+      warn("packer entry " + number(k) + " (\"" + shownText(name) +
+           "\") has no name Squish reads as one word: no Pack line; its nodes get Squish's "
+           "default packer");
+      continue;
+    }
+    packerUsable_[k] = true;
+    archivers_.emplace_back(name);
+  }
+  if (!attach_ && !ownPoints.empty()) {
+    const bool binkPoint = in_.squish != nullptr
+                               ? in_.squish->binkPoint
+                               : (in_.image.header().flags() & layout::header::kBinkPointFlag) != 0;
+    if (!binkPoint) {
+      std::string list;
+      for (const std::string& a : ownPoints) {
+        list += (list.empty() ? "" : ", ") + a;
+      }
+      warn("points of the system's own addresses (" + list +
+           ") and no BinkPoint in SQUISH.CFG: Squish files all their mail under the system's own "
+           "address, one bundle, which no mailer delivers (add BinkPoint when the mailer reads "
+           "point folders)");
+    }
+  }
+}
+
+void NodesPlan::planAttach() {
+  const auto& nodes = in_.nodes.nodes();
+  std::set<std::uint16_t> ownFolder;
+  if (in_.squish != nullptr) {
+    for (const auto& line : in_.squish->zoneOutbounds) {
+      ownFolder.insert(line.zone);
+    }
+  }
+  // A bundle's name: a node's net and node, a point's node and point.
+  using Key = std::tuple<bool, std::uint16_t, std::uint16_t>;
+  const auto keyOf = [](const Address& a) {
+    return a.point != 0 ? Key{true, a.node, a.point} : Key{false, a.net, a.node};
+  };
+  std::vector<std::uint16_t> zones;
+  for (const Node& node : nodes) {
+    if (std::find(zones.begin(), zones.end(), node.address.zone) == zones.end()) {
+      zones.push_back(node.address.zone);
+    }
+  }
+  std::map<Key, std::uint16_t> shared;
+  const std::string_view outbound = in_.image.header().outboundPath();
+  const std::string parent(heldPath(outboundParent(outbound)));
+  std::vector<std::string> longFolders;
+  if (outbound.size() > kAttachFolderBytes) {
+    longFolders.push_back(shownText(outbound));
+  }
+  for (const std::uint16_t zone : zones) {
+    // Two points of one zone with the same node and point share a name
+    // wherever the zone's bundles go.
+    std::map<Key, Address> inZone;
+    for (const Node& node : nodes) {
+      if (node.address.zone != zone) {
+        continue;
+      }
+      const auto [at, fresh] = inZone.insert({keyOf(node.address), node.address});
+      if (!fresh) {
+        warn("points " + addressText(at->second) + " and " + addressText(node.address) +
+             " have the same bundle name with ArcmailAttach, and one zone cannot be parted");
+      }
+    }
+    if (ownFolder.count(zone) != 0) {
+      continue;
+    }
+    const bool clash = std::any_of(inZone.begin(), inZone.end(), [&](const auto& entry) {
+      const auto other = shared.find(entry.first);
+      return other != shared.end() && other->second != zone;
+    });
+    if (!clash) {
+      for (const auto& entry : inZone) {
+        shared.emplace(entry.first, zone);
+      }
+      continue;
+    }
+    char zoneText[5];
+    const std::string zoneNumber(zoneText, writeDecimal(zoneText, zone));
+    const std::string folder =
+        (parent.empty() ? std::string() : parent + "\\") + "ZONE" + zoneNumber;
+    zoneOutbounds_.push_back("Outbound " + folder + " " + zoneNumber);
+    folders_.push_back(folder);
+    if (folder.size() > kAttachFolderBytes) {
+      longFolders.push_back(shownText(folder));
+    }
+  }
+  if (nodes.size() > kMaxAttach) {
+    warn(number(nodes.size()) +
+         " nodes with ArcmailAttach: past 128 unsent attaches Squish logs \"Too many netmail "
+         "attaches!\" (raise MaxAttach)");
+  }
+  for (const std::string& folder : longFolders) {
+    warn("outbound folder " + folder +
+         " is longer than 55 bytes: an attach's subject holds 71, so the bundle's path is cut");
+  }
+}
+
+std::vector<std::uint16_t> NodesPlan::activeLinks(std::size_t area) const {
+  std::vector<std::uint16_t> out;
+  for (const std::uint16_t n : in_.nodes.links(in_.image.area(area).conference())) {
+    if (!in_.nodes.nodes()[n].passive()) {
+      out.push_back(n);
+    }
+  }
+  return out;
+}
+
+void NodesPlan::planAreas() {
+  const ConfigImage& image = in_.image;
+  const auto& nodes = in_.nodes.nodes();
+  // Passive nodes with the areas they are linked to, in node order.
+  std::vector<std::vector<std::string>> passiveTags(nodes.size());
+  const std::string_view outbound = image.header().outboundPath();
+  const std::size_t lastBackslash = outbound.rfind('\\');
+  for (std::size_t k = 0; k < in_.alist.size(); ++k) {
+    const std::size_t i = in_.alist[k];
+    const AreaRecord area = image.area(i);
+    const auto all = in_.nodes.links(area.conference());
+    for (const std::uint16_t n : all) {
+      if (nodes[n].passive()) {
+        passiveTags[n].push_back(shownText(area.tag()));
+      }
+    }
+    const std::vector<std::uint16_t> links = activeLinks(i);
+    AreaPlan plan;
+    plan.area = i;
+    const bool echo = area.type() == 0 || area.type() == 2;
+    if (area.exported() && echo) {
+      if (links.empty()) {
+        continue;
+      }
+      plan.path = std::string(heldPath(area.path()));
+      if (auto why = misreadArea(image, i, area.path())) {
+        warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
+             "gets no links line (tolvane-check shows the fix)");
+        ++counts_.areasLeftOut;
+        continue;
+      }
+      plan.line = AreaLine::Links;
+    } else if (area.storage() == kPassthrough) {
+      if (links.empty()) {
+        ++counts_.emptyPassthrough;
+        continue;
+      }
+      std::string path(area.path());
+      if (path.empty()) {
+        if (lastBackslash == std::string_view::npos) {
+          warn("passthrough " + areaName(area) +
+               " left out: it has no path, and OutboundPath has no backslash to put its folder "
+               "beside");
+          ++counts_.areasLeftOut;
+          continue;
+        }
+        char digits[5];
+        char* end = writeDecimal(digits, area.conference());
+        const std::string conf(digits, end);
+        path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
+               std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
+        if (path.size() < kWordBytes) {
+          const std::string folder = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU";
+          if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+            folders_.push_back(folder);
+          }
+        }
+      }
+      if (auto why = misreadArea(image, i, path)) {
+        warn("passthrough " + areaName(area) + " left out: " + *why);
+        ++counts_.areasLeftOut;
+        continue;
+      }
+      plan.path = std::string(heldPath(path));
+      const std::size_t aka = area.akaIndex();
+      if (aka >= image.akaCount() || image.aka(aka).empty()) {
+        warn("passthrough " + areaName(area) + " uses AKA " + number(aka) + ", which " +
+             (aka >= image.akaCount() ? "the AKA table does not hold" : "is empty") +
+             ": no -p, so Squish takes the first Address");
+      } else {
+        plan.pAddress = addressText(image.aka(aka).address());
+      }
+      plan.line = AreaLine::Passthrough;
+    } else {
+      if (links.empty()) {
+        continue;
+      }
+      plan.line = AreaLine::Comment;
+      plan.why = area.exported() ? "written by tolvane as " + std::string(AreaKeywords[area.type()])
+                 : std::string(StorageNames[area.storage()]).empty()
+                     ? "storage code " + number(area.storage())
+                     : "stored as " + std::string(StorageNames[area.storage()]);
+      counts_.linksLeftBehind += links.size();
+    }
+    if (plan.line == AreaLine::Links || plan.line == AreaLine::Passthrough) {
+      ++counts_.linkAreas;
+      counts_.links += links.size();
+      if (links.size() >= kLinksPerLine) {
+        warn(areaName(area) + " has " + number(links.size()) +
+             " links: Squish 1.12 can crash on a message that arrives with few SEEN-BY lines "
+             "into an area of about 90 links or more");
+      }
+    }
+    areaPlans_.push_back(std::move(plan));
+  }
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (!nodes[n].passive()) {
+      continue;
+    }
+    counts_.passiveLinks += passiveTags[n].size();
+    std::string text = "passive " + nodeName(nodes[n]) + ", linked to:";
+    if (passiveTags[n].empty()) {
+      text += " no area";
+    }
+    for (const std::string& tag : passiveTags[n]) {
+      if (text.size() + 1 + tag.size() > kCommentBytes) {
+        comments_.push_back(text);
+        text = "  ...";
+      }
+      text += " " + tag;
+    }
+    comments_.push_back(text);
+  }
+}
+
+void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
+  out.line(firstLine);
+  std::string name = shownText(in_.inputName);
+  if (name.size() > kCommentBytes) {
+    name = "..." + name.substr(name.size() - kCommentBytes);
+  }
+  out.line("; from ", name, ", tolvane-nodes ", in_.version);
+}
+
+// `head`, then the addresses of `nodes`, at most `perLine` a line and lines of
+// at most `maxBytes` bytes with their line end; more lines of the same head
+// where needed.
+void NodesPlan::linksLine(Pieces& out, std::string_view head,
+                          const std::vector<std::uint16_t>& nodes, std::size_t perLine,
+                          std::size_t maxBytes) const {
+  const std::size_t endBytes = lineEndText(lineEnd_).size();
+  for (std::size_t at = 0; at < nodes.size();) {
+    out.put(head);
+    std::size_t bytes = head.size() + endBytes;
+    for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
+      char text[kAddressTextSize + 1];
+      text[0] = ' ';
+      char* const end = writeAddress(text + 1, in_.nodes.nodes()[nodes[at]].address);
+      const std::size_t size = static_cast<std::size_t>(end - text);
+      if (k != 0 && bytes + size > maxBytes) {
+        break;
+      }
+      out.put({text, size});
+      bytes += size;
+    }
+    out.advance(out.lineEnd(out.room(2)));
+  }
+}
+
+bool NodesPlan::writeRoute(platform::TextSink& sink) const {
+  Pieces out(sink, lineEnd_);
+  header(out, kRouteFirstLine);
+  // Groups of one flavour and packing, in the order of their first node.
+  std::vector<std::pair<int, std::vector<std::uint16_t>>> groups;
+  const auto& nodes = in_.nodes.nodes();
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const int kind = static_cast<int>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [kind](const auto& g) { return g.first == kind; });
+    if (group == groups.end()) {
+      groups.push_back({kind, {}});
+      group = groups.end() - 1;
+    }
+    group->second.push_back(static_cast<std::uint16_t>(n));
+  }
+  for (const auto& [kind, members] : groups) {
+    const std::string head = "Send " + std::string(kFlavours[static_cast<std::size_t>(kind / 2)]) +
+                             (kind % 2 != 0 ? " NoArc" : "");
+    linksLine(out, head, members, kRoutePerLine, kRouteLineBytes);
+  }
+  return out.finish();
+}
+
+bool NodesPlan::writeNodes(platform::TextSink& sink) const {
+  Pieces out(sink, lineEnd_);
+  header(out, kNodesFirstLine);
+  out.line("Routing ROUTE.CFG");
+  if (checkZones_) {
+    out.line("; Two nodes differ only in their zone: without CheckZones Squish would match");
+    out.line("; their passwords and links without zones and take them for one.");
+    out.line("CheckZones");
+  }
+  if (secure_) {
+    out.line("; Squish checks packet passwords only in secure mode: a packet with a wrong");
+    out.line("; password is set aside (.bad), and echomail from a node that is not a link of");
+    out.line("; its area goes to the bad area.");
+    out.line("Secure");
+  }
+  if (attach_) {
+    out.line("; FastEcho's mailer reads netmail file attaches: Squish sends each bundle as an");
+    out.line("; attach through the netmail area instead of a BinkleyTerm outbound.");
+    out.line("ArcmailAttach");
+    if (!zoneOutbounds_.empty()) {
+      out.line("; Bundles of these zones would take the names of another zone's in one folder:");
+      out.line("; each gets a folder of its own (the mailer follows the attach's path).");
+      for (const std::string& line : zoneOutbounds_) {
+        out.line(line);
+      }
+    }
+  }
+  const auto& nodes = in_.nodes.nodes();
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (nodePlans_[n].password) {
+      char text[kAddressTextSize];
+      out.line("Password ", std::string_view(text, writeAddress(text, nodes[n].address)), " ",
+               nodes[n].password);
+    }
+  }
+  const ConstHeader header = in_.image.header();
+  for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+    if (!packerUsable_[k]) {
+      continue;
+    }
+    std::vector<std::uint16_t> members;
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      if (nodePlans_[n].pack == static_cast<int>(k)) {
+        members.push_back(static_cast<std::uint16_t>(n));
+      }
+    }
+    linksLine(out, "Pack " + std::string(header.packerName(k)), members, kLinksPerLine,
+              kConfigLineBytes);
+  }
+  for (const AreaPlan& plan : areaPlans_) {
+    const AreaRecord area = in_.image.area(plan.area);
+    const std::vector<std::uint16_t> links = activeLinks(plan.area);
+    if (plan.line == AreaLine::Links) {
+      const char flag[] = {' ', '-', StorageLetters[area.storage()], '\0'};
+      linksLine(out, "EchoArea " + std::string(area.tag()) + " " + plan.path + flag, links,
+                kLinksPerLine, kConfigLineBytes);
+    } else if (plan.line == AreaLine::Passthrough) {
+      linksLine(out,
+                "EchoArea " + std::string(area.tag()) + " " + plan.path + " -0 -$" +
+                    (plan.pAddress.empty() ? "" : " -p" + plan.pAddress),
+                links, kLinksPerLine, kConfigLineBytes);
+    }
+  }
+  // What is left behind, as comments.
+  for (const AreaPlan& plan : areaPlans_) {
+    if (plan.line != AreaLine::Comment) {
+      continue;
+    }
+    const AreaRecord area = in_.image.area(plan.area);
+    std::string text = "not converted, " + areaName(area) + " (" + plan.why + "), links:";
+    for (const std::uint16_t n : activeLinks(plan.area)) {
+      const std::string address = addressText(nodes[n].address);
+      if (text.size() + 1 + address.size() > kCommentBytes) {
+        out.line("; ", text);
+        text = "  ...";
+      }
+      text += " " + address;
+    }
+    out.line("; ", text);
+  }
+  for (const std::string& comment : comments_) {
+    out.line("; ", comment);
+  }
+  return out.finish();
+}
+
+}  // namespace tolvane

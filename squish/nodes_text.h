@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fastecho/config_image.h"
+#include "fastecho/nodes.h"
+#include "platform/platform.h"
+#include "squish/existing_squish.h"
+#include "squish/ordering.h"
+#include "squish/text_pieces.h"
+
+namespace tolvane {
+
+// Why Squish would not read the line tolvane writes for area `i` as written
+// (an empty tag or path, a blank, tab, backspace or ";" in either, a word of
+// 64 bytes or more, a tag that another written area's equals without regard
+// to case), or nothing when it reads it as written. `path` is the path the
+// line gives.
+std::optional<std::string> misreadArea(const ConfigImage& image, std::size_t i,
+                                       std::string_view path);
+
+// The path as Squish holds it after reading an area line: one trailing
+// backslash dropped, unless the path is a drive root such as D:\.
+std::string_view heldPath(std::string_view path);
+
+// Everything tolvane-nodes decides about one loaded image before it writes:
+// what goes into ROUTE.CFG and NODES.CFG, the warnings, and the counts of
+// the summary. Texts quoted in warnings are escaped; no warning, comment or
+// count ever holds a packet password.
+class NodesPlan {
+ public:
+  struct Input {
+    const ConfigImage& image;
+    const AreaList& alist;
+    const NodeList& nodes;
+    const ExistingSquish* squish;  // null when there is no SQUISH.CFG
+    std::string_view inputName;
+    std::string_view version;
+  };
+  explicit NodesPlan(const Input& input);
+
+  LineEnd lineEnd() const { return lineEnd_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // The summary's counts.
+  struct Counts {
+    std::size_t nodes = 0;
+    std::size_t links = 0;      // written on EchoArea lines
+    std::size_t linkAreas = 0;  // areas with a links line
+    std::size_t passwords = 0;
+    std::size_t sendLines = 0;
+    std::size_t packLines = 0;
+    std::size_t recordsLeftOut = 0;
+    std::size_t passwordsLeftOut = 0;
+    std::size_t passiveLinks = 0;
+    std::size_t linksLeftBehind = 0;  // in comments: areas tolvane does not write as EchoArea
+    std::size_t areasLeftOut = 0;     // with links, but no line
+    std::size_t emptyPassthrough = 0;
+  };
+  const Counts& counts() const { return counts_; }
+  // The packer names compress.cfg must define, and the folders to create.
+  const std::vector<std::string>& archivers() const { return archivers_; }
+  const std::vector<std::string>& folders() const { return folders_; }
+
+  // The two texts, the same bytes each time they are handed over.
+  bool writeRoute(platform::TextSink& sink) const;
+  bool writeNodes(platform::TextSink& sink) const;
+
+ private:
+  enum class AreaLine : std::uint8_t { None, Links, Passthrough, Comment };
+  struct AreaPlan {
+    std::size_t area = 0;
+    AreaLine line = AreaLine::None;
+    std::string path;      // Links, Passthrough: the path the line gives
+    std::string pAddress;  // Passthrough: the -p address, or empty
+    std::string why;       // Comment: why the links stay behind
+  };
+  struct NodePlan {
+    bool password = false;  // a Password line
+    int pack = -1;          // the entry of its Pack line, or none
+    bool noArc = false;
+  };
+
+  void planNodes();
+  void planAttach();
+  void planAreas();
+  void warn(std::string text) { warnings_.push_back(std::move(text)); }
+  std::string nodeName(const Node& node) const;
+  void header(Pieces& out, std::string_view file) const;
+  void linksLine(Pieces& out, std::string_view head, const std::vector<std::uint16_t>& nodes,
+                 std::size_t perLine, std::size_t maxBytes) const;
+  std::vector<std::uint16_t> activeLinks(std::size_t area) const;
+
+  Input in_;
+  LineEnd lineEnd_ = LineEnd::CrLf;
+  bool checkZones_ = false;
+  bool secure_ = true;
+  bool attach_ = false;
+  std::vector<std::string> zoneOutbounds_;  // whole Outbound lines
+  std::vector<NodePlan> nodePlans_;
+  std::vector<AreaPlan> areaPlans_;
+  std::vector<std::string> comments_;
+  std::vector<std::string> warnings_;
+  std::vector<std::string> archivers_;
+  std::vector<std::string> folders_;
+  std::vector<bool> packerUsable_;
+  Counts counts_;
+};
+
+// One of the two texts as a file's whole text.
+class PlannedText final : public platform::FileText {
+ public:
+  enum class Which : std::uint8_t { Route, Nodes };
+  PlannedText(const NodesPlan& plan, Which which) : plan_(plan), which_(which) {}
+  bool writeTo(platform::TextSink& sink) override {
+    return which_ == Which::Route ? plan_.writeRoute(sink) : plan_.writeNodes(sink);
+  }
+
+ private:
+  const NodesPlan& plan_;
+  Which which_;
+};
+
+// The fixed first lines of the two files; a ROUTE.CFG that does not begin
+// with its own was made by hand.
+inline constexpr std::string_view kRouteFirstLine = "; ROUTE.CFG written by tolvane-nodes";
+inline constexpr std::string_view kNodesFirstLine = "; NODES.CFG written by tolvane-nodes";
+bool writtenByNodes(std::string_view routeBytes);
+
+}  // namespace tolvane
