@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 #ifndef TOLVANE_EMULATOR
 #error "TOLVANE_EMULATOR lists the words of the emulator the programs run under, if any"
 #endif
-#if !defined(TOLVANE_SHOW_PATH) || !defined(MKIMAGE_PATH) || !defined(TOLVANE_CHECK_PATH)
-#error "TOLVANE_SHOW_PATH, MKIMAGE_PATH and TOLVANE_CHECK_PATH name the built companions"
+#if !defined(TOLVANE_SHOW_PATH) || !defined(MKIMAGE_PATH) || !defined(TOLVANE_CHECK_PATH) || \
+    !defined(TOLVANE_NODES_PATH)
+#error \
+    "TOLVANE_SHOW_PATH, MKIMAGE_PATH, TOLVANE_CHECK_PATH and TOLVANE_NODES_PATH name the built companions"
 #endif
 
 const std::vector<std::string>& emulatorWords() {
@@ -35,6 +37,10 @@ std::string mkimageProgram() {
 
 std::string checkProgram() {
   return TOLVANE_CHECK_PATH;
+}
+
+std::string nodesProgram() {
+  return TOLVANE_NODES_PATH;
 }
 
 const std::string& emulator() {

@@ -98,6 +98,7 @@ std::uint32_t unprivilegedUid();
 std::string showProgram();
 std::string mkimageProgram();
 std::string checkProgram();
+std::string nodesProgram();
 
 // Whether the tests run on Windows, for the cases whose behaviour differs.
 bool windowsHost();
