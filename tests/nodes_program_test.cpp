@@ -1,0 +1,445 @@
+// tolvane-nodes end to end: the bytes of ROUTE.CFG, NODES.CFG and SQUISH.CFG,
+// both streams and the status, run on images laid out by the fixture builder
+// in a folder of their own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "base/version.h"
+#include "rows.h"
+#include "sandbox.h"
+
+namespace {
+
+using fixture::Image;
+using fixture::Node;
+using support::Sandbox;
+
+const std::string kVersionText(tolvane::kVersion);
+
+std::string lines(std::initializer_list<std::string> each, const std::string& end = "\r\n") {
+  std::string out;
+  for (const auto& line : each) {
+    out += line + end;
+  }
+  return out;
+}
+
+const std::initializer_list<std::string> kSecure = {
+    "; Squish checks packet passwords only in secure mode: a packet with a wrong",
+    "; password is set aside (.bad), and echomail from a node that is not a link of",
+    "; its area goes to the bad area.", "Secure"};
+
+std::string routeHead(const std::string& end = "\r\n") {
+  return lines({"; ROUTE.CFG written by tolvane-nodes",
+                "; from FASTECHO.CFG, tolvane-nodes " + kVersionText},
+               end);
+}
+
+std::string nodesHead(bool secure = true, const std::string& end = "\r\n") {
+  std::string text =
+      lines({"; NODES.CFG written by tolvane-nodes",
+             "; from FASTECHO.CFG, tolvane-nodes " + kVersionText, "Routing ROUTE.CFG"},
+            end);
+  return secure ? text + lines(kSecure, end) : text;
+}
+
+// The base system with two nodes linked to its area ONE (conference 0), sent
+// bare packets (packer 15), so that the empty packer table names none.
+Image twoNodes() {
+  Image image = support::baseImage();
+  image.nodes = 0;
+  image.nodeRecords = {Node{2, 240, 5, 0, 0xF008, "SECRET", {0}},
+                       Node{2, 240, 6, 0, 0xF000, "", {0}}};
+  return image;
+}
+
+const std::string kSquish = support::baseSquish(support::kBaseFourD);
+
+struct Ran {
+  support::Outcome outcome;
+  std::optional<std::string> route, routeNew, nodes, squish;
+};
+
+std::optional<std::string> contents(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) {
+    return std::nullopt;
+  }
+  return support::readFile(path);
+}
+
+Ran runNodes(const Sandbox& box, const Image& image) {
+  support::writeFile(box.workDir() / "FASTECHO.CFG", image.bytes());
+  support::Invocation invocation = box.invocation({"tolvane-nodes", "FASTECHO.CFG"});
+  invocation.program = support::nodesProgram();
+  Ran run{support::runTolvane(invocation), {}, {}, {}, {}};
+  run.route = contents(box.workDir() / "ROUTE.CFG");
+  run.routeNew = contents(box.workDir() / "ROUTE.NEW");
+  run.nodes = contents(box.workDir() / "NODES.CFG");
+  run.squish = contents(box.workDir() / "SQUISH.CFG");
+  return run;
+}
+
+struct NodesCase : support::Row {
+  std::function<Image()> image;
+  std::optional<std::string> squish;  // SQUISH.CFG before the run
+  std::string route;                  // ROUTE.CFG after it
+  std::string nodes;                  // NODES.CFG after it
+  std::optional<std::string> squishAfter;
+  std::string out;
+  std::string err;
+};
+
+class Written : public testing::TestWithParam<NodesCase> {};
+
+TEST_P(Written, GivesTheseBytes) {
+  const NodesCase& c = GetParam();
+  Sandbox box;
+  if (c.squish) {
+    support::writeFile(box.workDir() / "SQUISH.CFG", *c.squish);
+  }
+  const Ran run = runNodes(box, c.image());
+  EXPECT_EQ(run.outcome.err, c.err);
+  EXPECT_EQ(run.outcome.out, c.out);
+  EXPECT_EQ(run.outcome.status, 0);
+  EXPECT_EQ(run.route.value_or("<none>"), c.route);
+  EXPECT_EQ(run.nodes.value_or("<none>"), c.nodes);
+  EXPECT_EQ(run.squish, c.squishAfter);
+
+  // A second run over the same input gives the same bytes in all three.
+  const Ran again = runNodes(box, c.image());
+  EXPECT_EQ(again.outcome.status, 0);
+  EXPECT_EQ(again.route, run.route);
+  EXPECT_EQ(again.nodes, run.nodes);
+  EXPECT_EQ(again.squish, run.squish);
+}
+
+const std::string kTwoNodesSummary =
+    "NODES.CFG: 2 nodes, 2 links in 1 area, 1 password\n"
+    "ROUTE.CFG: 2 nodes on 2 Send lines\n";
+
+Image manyLinks() {
+  Image image = support::baseImage();
+  image.nodes = 0;
+  for (std::uint16_t n = 1; n <= 65; ++n) {
+    image.nodeRecords.push_back(Node{2, 240, n, 0, 0xF000, "", {0}});
+  }
+  return image;
+}
+
+std::string addresses(std::uint16_t from, std::uint16_t to) {
+  std::string text;
+  for (std::uint16_t n = from; n <= to; ++n) {
+    text += " 2:240/" + std::to_string(n) + ".0";
+  }
+  return text;
+}
+
+std::string sendLines() {
+  // 255 bytes a line at most: "Send Normal NoArc" and about ten addresses.
+  std::string text;
+  std::string line = "Send Normal NoArc";
+  for (std::uint16_t n = 1; n <= 65; ++n) {
+    const std::string address = " 2:240/" + std::to_string(n) + ".0";
+    if (line.size() + address.size() + 2 > 255) {
+      text += line + "\r\n";
+      line = "Send Normal NoArc";
+    }
+    line += address;
+  }
+  return text + line + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NodesProgram, Written,
+    testing::Values(
+        NodesCase{
+            {"TwoNodesWithSquishCfg"},
+            twoNodes,
+            kSquish,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
+            kSquish + "Include NODES.CFG\r\n",
+            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
+            ""},
+        NodesCase{
+            {"MissingSquishCfgIsNamedOnStdout"},
+            twoNodes,
+            std::nullopt,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
+            std::nullopt,
+            kTwoNodesSummary + "SQUISH.CFG: not found; it must include NODES.CFG (a line \"Include "
+                               "NODES.CFG\")\n",
+            ""},
+        NodesCase{
+            {"LfSquishCfgGivesLfFilesAndItsLastLineEnded"},
+            twoNodes,
+            std::string("Secure\nAddress 2:240/1.0"),
+            routeHead("\n") +
+                lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}, "\n"),
+            nodesHead(false, "\n") + lines({"Password 2:240/5.0 SECRET",
+                                            "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"},
+                                           "\n"),
+            std::string("Secure\nAddress 2:240/1.0\nInclude NODES.CFG\n"),
+            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
+            ""},
+        NodesCase{
+            {"IncludePresentInAnyCaseLeavesSquishCfg"},
+            twoNodes,
+            std::string("include nodes.cfg ; ours\r\n"),
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
+            std::string("include nodes.cfg ; ours\r\n"),
+            kTwoNodesSummary + "SQUISH.CFG: already includes NODES.CFG\n",
+            support::windowsHost()
+                ? ""
+                : "tolvane-nodes: warning: SQUISH.CFG includes NODES.CFG under another "
+                  "case, which the Unix port of Squish does not open: name it NODES.CFG\n"},
+        NodesCase{
+            {"DuplicateNodesAreOneWithTheLinksOfBoth"},
+            [] {
+              Image image = twoNodes();
+              image.areas.push_back(
+                  {.tag = "TWO", .path = "C:\\MSG\\TWO\\", .orderText = "", .conference = 1});
+              image.nodeRecords.push_back(Node{2, 240, 5, 0, 0x0080, "OTHER", {1}});
+              image.nodeRecords.push_back(Node{0, 0, 0, 0, 0, "", {1}});
+              return image;
+            },
+            kSquish,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0",
+                                 "EchoArea TWO C:\\MSG\\TWO -$ 2:240/5.0"}),
+            kSquish + "Include NODES.CFG\r\n",
+            "NODES.CFG: 2 nodes, 3 links in 2 areas, 1 password\n"
+            "ROUTE.CFG: 2 nodes on 2 Send lines\n"
+            "left out: 2 node records (no node, or merged)\n"
+            "SQUISH.CFG: Include NODES.CFG appended\n",
+            "tolvane-nodes: warning: node record 3 (2:240/5.0) has the address of node "
+            "record 1: one node, the links of both, the password, flags and arcdest of "
+            "the first\n"
+            "tolvane-nodes: warning: node record 4 (0:0/0.0) has links but is no node "
+            "(its zone is 0): left out\n"},
+        NodesCase{
+            {"PasswordThatCannotBeWrittenIsLeftOutUnquoted"},
+            [] {
+              Image image = twoNodes();
+              image.nodeRecords[0].password = "SEC RET";
+              return image;
+            },
+            kSquish,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
+            kSquish + "Include NODES.CFG\r\n",
+            "NODES.CFG: 2 nodes, 2 links in 1 area, 0 passwords\n"
+            "ROUTE.CFG: 2 nodes on 2 Send lines\n"
+            "left out: 1 password\n"
+            "SQUISH.CFG: Include NODES.CFG appended\n",
+            "tolvane-nodes: warning: node 2:240/5.0: its packet password holds a blank, "
+            "tab, backspace, \";\" or control byte, where Squish splits the line: no "
+            "Password line\n"},
+        NodesCase{{"SixtyFiveLinksSplitOverTwoLines"},
+                  manyLinks,
+                  kSquish,
+                  routeHead() + sendLines(),
+                  nodesHead() + lines({"EchoArea ONE C:\\MSG\\ONE -$" + addresses(1, 64),
+                                       "EchoArea ONE C:\\MSG\\ONE -$" + addresses(65, 65)}),
+                  kSquish + "Include NODES.CFG\r\n",
+                  "NODES.CFG: 65 nodes, 65 links in 1 area, 0 passwords\n"
+                  "ROUTE.CFG: 65 nodes on 4 Send lines\n"
+                  "SQUISH.CFG: Include NODES.CFG appended\n",
+                  "tolvane-nodes: warning: area ONE has 65 links: Squish 1.12 can crash on a "
+                  "message that arrives with few SEEN-BY lines into an area of about 90 links "
+                  "or more\n"},
+        NodesCase{
+            {"PassthroughAreaGetsItsFolderUnderOutbound"},
+            [] {
+              Image image = twoNodes();
+              image.outboundPath = "C:\\FD\\OUT";
+              image.areas.push_back(
+                  {.tag = "PASS", .storage = 7, .path = "", .orderText = "", .conference = 10});
+              image.nodeRecords[1].areas = {0, 10};
+              return image;
+            },
+            std::nullopt,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0",
+                                 "EchoArea PASS C:\\FD\\PASSTHRU\\PT0010 -0 -$ "
+                                 "-p2:240/1.0 2:240/6.0"}),
+            std::nullopt,
+            "NODES.CFG: 2 nodes, 3 links in 2 areas, 1 password\n"
+            "ROUTE.CFG: 2 nodes on 2 Send lines\n"
+            "SQUISH.CFG: not found; it must include NODES.CFG (a line \"Include "
+            "NODES.CFG\")\n"
+            "create these folders: C:\\FD\\PASSTHRU\n",
+            ""},
+        NodesCase{{"ArcmailAttachPartsTwoZonesOfOneNetAndNode"},
+                  [] {
+                    Image image = twoNodes();
+                    image.flags = 0x10;  // FrontDoor
+                    image.outboundPath = "C:\\FD\\OUT";
+                    image.nodeRecords[1] = Node{21, 240, 5, 0, 0xF008, "", {0}};
+                    return image;
+                  },
+                  kSquish,
+                  routeHead() + lines({"Send Crash 2:240/5.0 21:240/5.0"}),
+                  nodesHead(false) +
+                      lines({"; Two nodes differ only in their zone: without "
+                             "CheckZones Squish would match",
+                             "; their passwords and links without zones and take "
+                             "them for one.",
+                             "CheckZones"}) +
+                      lines(kSecure) +
+                      lines({"; FastEcho's mailer reads netmail file attaches: Squish sends "
+                             "each bundle as an",
+                             "; attach through the netmail area instead of a BinkleyTerm "
+                             "outbound.",
+                             "ArcmailAttach",
+                             "; Bundles of these zones would take the names of another zone's "
+                             "in one folder:",
+                             "; each gets a folder of its own (the mailer follows the "
+                             "attach's path).",
+                             "Outbound C:\\FD\\ZONE21 21", "Password 2:240/5.0 SECRET",
+                             "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 21:240/5.0"}),
+                  kSquish + "Include NODES.CFG\r\n",
+                  "NODES.CFG: 2 nodes, 2 links in 1 area, 1 password\n"
+                  "ROUTE.CFG: 2 nodes on 1 Send line\n"
+                  "SQUISH.CFG: Include NODES.CFG appended\n"
+                  "create these folders: C:\\FD\\ZONE21\n",
+                  "tolvane-nodes: warning: node 2:240/5.0 is sent bare packets, which Squish "
+                  "does not send with ArcmailAttach: no NoArc, Squish's default packer\n"
+                  "tolvane-nodes: warning: node 21:240/5.0 is sent bare packets, which Squish "
+                  "does not send with ArcmailAttach: no NoArc, Squish's default packer\n"}),
+    support::RowName());
+
+// The rows above leave the packer table empty, and their nodes name packer
+// entry 0 (flags 0): no Pack line. Here entry 1 is named, set at its offset
+// in the header (entry i at 1308 + 60 * i, the name its first 4 bytes).
+TEST(NodesProgram, PackLinesNameThePackerTable) {
+  Sandbox box;
+  Image image = twoNodes();
+  const std::size_t entry = 1308 + 60 * 1;
+  image.nodeRecords[0].flags = 0x1008;  // Crash, packer 1
+  image.nodeRecords[1].flags = 0xF000;  // bare packets
+  image.headerPatches = {{entry, 'Z'}, {entry + 1, 'I'}, {entry + 2, 'P'}};
+  const Ran run = runNodes(box, image);
+  EXPECT_EQ(run.outcome.status, 0);
+  EXPECT_EQ(run.nodes.value_or(""),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET", "Pack ZIP 2:240/5.0",
+                                 "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}));
+  EXPECT_EQ(run.route.value_or(""),
+            routeHead() + lines({"Send Crash 2:240/5.0", "Send Normal NoArc 2:240/6.0"}));
+  EXPECT_EQ(run.outcome.err, "");
+  EXPECT_NE(run.outcome.out.find("compress.cfg must define these Archivers: ZIP\n"),
+            std::string::npos);
+}
+
+TEST(NodesProgram, HandMadeRouteCfgIsKeptAndRouteNewWritten) {
+  Sandbox box;
+  const std::string mine = "Send Crash 2:240/5.0\r\n";
+  support::writeFile(box.workDir() / "ROUTE.CFG", mine);
+  const Ran run = runNodes(box, twoNodes());
+  EXPECT_EQ(run.outcome.status, 0);
+  EXPECT_EQ(run.route, mine);
+  EXPECT_EQ(run.routeNew,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}));
+  EXPECT_EQ(run.outcome.err,
+            "tolvane-nodes: warning: ROUTE.CFG was not written by tolvane-nodes and is kept: the "
+            "routing lines are in ROUTE.NEW; merge them into it\n");
+}
+
+TEST(NodesProgram, UnwritableOutputKeepsTheOldFilesAndEndsWith3) {
+  if (support::windowsHost()) {
+    GTEST_SKIP() << "a folder in place of NODES.CFG is a POSIX case";
+  }
+  Sandbox box;
+  support::writeFile(box.workDir() / "SQUISH.CFG", kSquish);
+  std::filesystem::create_directory(box.workDir() / "NODES.CFG");
+  const Ran run = runNodes(box, twoNodes());
+  EXPECT_EQ(run.outcome.status, 3);
+  EXPECT_EQ(run.outcome.out, "");
+  EXPECT_EQ(run.outcome.err,
+            "tolvane-nodes: cannot write NODES.CFG; not written: NODES.CFG, SQUISH.CFG\n");
+  EXPECT_EQ(run.squish, kSquish);
+}
+
+TEST(NodesProgram, NewNodesCfgIsTheOwnersAlone) {
+  if (support::windowsHost()) {
+    GTEST_SKIP() << "POSIX permission bits";
+  }
+  Sandbox box;
+  support::writeFile(box.workDir() / "FASTECHO.CFG", twoNodes().bytes());
+  support::Invocation invocation = box.invocation({"tolvane-nodes", "FASTECHO.CFG"});
+  invocation.program = support::nodesProgram();
+  invocation.umask = 0;
+  EXPECT_EQ(support::runTolvane(invocation).status, 0);
+  const auto perms = std::filesystem::status(box.workDir() / "NODES.CFG").permissions();
+  EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+struct RefusedCase : support::Row {
+  std::function<Image()> image;
+  std::string err;
+};
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, WritesNothingAndEndsWith1) {
+  Sandbox box;
+  const Ran run = runNodes(box, GetParam().image());
+  EXPECT_EQ(run.outcome.status, 1);
+  EXPECT_EQ(run.outcome.err, GetParam().err);
+  EXPECT_EQ(run.outcome.out, "");
+  EXPECT_FALSE(run.route || run.nodes || run.squish);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NodesProgram, Refused,
+    testing::Values(RefusedCase{{"RevisionCheck"},
+                                [] {
+                                  Image image = twoNodes();
+                                  image.revision = 6;
+                                  return image;
+                                },
+                                "tolvane-nodes: FASTECHO.CFG: its format revision is 6, not 5 "
+                                "(check 51); nothing is written\n"},
+                    RefusedCase{
+                        {"AreaOnAnAkaTheTableDoesNotHold"},
+                        [] {
+                          Image image = twoNodes();
+                          image.areas[0].akaIndex = 12;
+                          return image;
+                        },
+                        "tolvane-nodes: FASTECHO.CFG: tolvane refuses this file and writes no "
+                        "SQUISH.CFG: area 1 (ONE) uses AKA 12, but the AKA table holds 11; nothing "
+                        "is written\n"}),
+    support::RowName());
+
+TEST(NodesProgram, CommandLineAsTolvaneShowTakesIt) {
+  Sandbox box;
+  support::Invocation invocation = box.invocation({"tolvane-nodes", "a", "b"});
+  invocation.program = support::nodesProgram();
+  const support::Outcome two = support::runTolvane(invocation);
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.err,
+            "tolvane-nodes: one file at most\nUsage: tolvane-nodes [FILE]; tolvane-nodes --help "
+            "tells more.\n");
+  invocation.argv = {"tolvane-nodes", "--version"};
+  const support::Outcome version = support::runTolvane(invocation);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tolvane-nodes (tolvane) " + kVersionText + "\n");
+  invocation.argv = {"tolvane-nodes", "missing"};
+  const support::Outcome missing = support::runTolvane(invocation);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "tolvane-nodes: missing: cannot open the file\n");
+}
+
+}  // namespace
