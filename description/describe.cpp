@@ -22,6 +22,10 @@ void describeHeader(const ConstHeader config, description::Image& out) {
   out.outboundPath = config.outboundPath();
   out.originText = config.originText();
   out.noArcPath = config.noArcPath();
+  for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+    out.packers[k] = {std::string(config.packerName(k)), std::string(config.packerCommand(k)),
+                      std::string(config.packerListPrefix(k))};
+  }
   for (std::size_t k = 1; k < layout::header::kOriginLines; ++k) {
     out.originLines[k] = config.originLine(k);
   }
@@ -89,13 +93,15 @@ void describeJunk(std::span<const std::uint8_t> junk, description::Image& out) {
 }
 
 description::Node describeNode(const NodeRecord& node) {
-  description::Node out{node.zone(),
-                        node.net(),
-                        node.node(),
-                        node.point(),
-                        node.flags(),
-                        std::string(node.password()),
-                        {}};
+  const Address address = node.address();
+  description::Node out;
+  out.zone = address.zone;
+  out.net = address.net;
+  out.node = address.node;
+  out.point = address.point;
+  out.flags = node.flags();
+  out.password = std::string(node.password());
+  out.arcdest = node.arcdest();
   for (std::uint16_t c = 0; c < description::kConferences; ++c) {
     if (node.linked(c)) {
       out.areas.push_back(c);

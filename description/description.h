@@ -31,10 +31,28 @@
 //
 //   nodes 2                     node records whose every byte is 0xEE; 1 when the
 //                               description gives no node record
-//   node 2:201/5.0 flags=0x0400 password=SECRET areas=0-3,7
-//                               a node record: its address, flags, packet password and the
-//                               conference numbers of its areas (0 to 2047). A bare
-//                               "password" says that one is set without showing it.
+//   node 2:201/5.0 crash passive packer=2 arcdest=2:201/0.0 flags=0x0010 password areas=0-3,7
+//                               a node record: its address, its flags (the words direct
+//                               0x0004, crash 0x0008, hold 0x0080 and passive 0x0400, the
+//                               packer 0 to 15 in bits 12-15, flags= the other bits), the
+//                               address FastEcho sends its ARCmail to, its packet password
+//                               and the conference numbers of its areas (0 to 2047). Every
+//                               field may be left out (0, none).
+//                               The printer never shows a password: a bare "password" is
+//                               one that Squish can take (read back as ********); one that
+//                               it cannot prints as a stand-in of stars that keeps why:
+//                               password=********* (it fills the 9-byte field),
+//                               password=***%20**** (it holds a blank, ";" or a byte
+//                               below 0x21), password=****%20**** (both). password=TEXT
+//                               sets that text.
+//   packer 2 name=ZIP command=pkzip%20-a list=@
+//                               entry 2 (0 to 7) of FastEcho 1.41's packer table, which
+//                               lies in NoArcPath's field from byte 160 (offset 1308): the
+//                               name (4 bytes), the command (54) and the list prefix (2);
+//                               fields left out are empty. A field that the noarc text, or
+//                               the NUL that ends it, reaches is that text's: the printer
+//                               leaves it out and the reader refuses it, so the two never
+//                               say different things of one byte.
 //   area type=0 storage=2 aka=0 key=1 tag=TEST.ECHO path=C:\MSG\TEST text=test
 //                               an area record; FastEcho 1.41's origin=, board= and
 //                               conference= may follow (0 when left out)
@@ -58,6 +76,9 @@
 #include <string_view>
 #include <vector>
 
+#include "description/escapes.h"
+#include "fastecho/address.h"
+
 namespace tolvane::description {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -69,6 +90,18 @@ inline constexpr std::size_t kOriginLines = 8;
 inline constexpr std::uint16_t kConferences = 2048;  // one bit each in a node record
 // A bare "password" reads as this stand-in, so the image still has one.
 inline constexpr std::string_view kHiddenPassword = "********";
+// The stand-ins of a password that Squish cannot take: it fills the
+// 9-byte field, it holds a byte that splits Squish's words, or both.
+inline constexpr std::string_view kFullPassword = "*********";
+inline constexpr std::string_view kSplitPassword = "*** ****";
+inline constexpr std::string_view kFullSplitPassword = "**** ****";
+
+// The node record's flags that the node statement names.
+inline constexpr std::uint16_t kDirectFlag = 0x0004;
+inline constexpr std::uint16_t kCrashFlag = 0x0008;
+inline constexpr std::uint16_t kHoldFlag = 0x0080;
+inline constexpr std::uint16_t kPassiveFlag = 0x0400;
+inline constexpr unsigned kPackerShift = 12;  // bits 12-15: the packer, 0 to 15
 
 struct Aka {
   std::uint16_t zone = 0;
@@ -102,8 +135,39 @@ struct Node {
   std::uint16_t flags = 0;
   std::string password;              // 9 bytes
   std::vector<std::uint16_t> areas;  // conference numbers, ascending
+  tolvane::Address arcdest;
   bool operator==(const Node&) const = default;
 };
+
+// An entry of FastEcho 1.41's packer table.
+struct Packer {
+  std::string name;        // 4 bytes
+  std::string command;     // 54 bytes
+  std::string listPrefix;  // 2 bytes
+  bool operator==(const Packer&) const = default;
+};
+
+inline constexpr std::size_t kPackers = 8;
+// Where the packer table lies in NoArcPath's field, and each field of an
+// entry from the entry's start.
+inline constexpr std::size_t kPackerTableInNoArc = 160;
+inline constexpr std::size_t kPackerEntrySize = 60;
+struct PackerField {
+  std::string Packer::*text;
+  std::size_t at;
+  std::size_t size;
+  std::string_view word;  // its name in the packer statement
+};
+inline constexpr std::array<PackerField, 3> kPackerFields = {{
+    {&Packer::name, 0, 4, "name"},
+    {&Packer::command, 4, 54, "command"},
+    {&Packer::listPrefix, 58, 2, "list"},
+}};
+
+// Byte `at` of NoArcPath's field, from its start, for field `f` of entry `k`.
+inline constexpr std::size_t packerFieldInNoArc(std::size_t k, const PackerField& f) {
+  return kPackerTableInNoArc + k * kPackerEntrySize + f.at;
+}
 
 // An extension block: its type, its body and the length its head gives,
 // when that is not the length of the body.
@@ -125,6 +189,7 @@ struct Image {
   std::string originText;                               // 800 bytes
   std::string noArcPath;                                // 3492 bytes
   std::array<std::string, kOriginLines> originLines{};  // 1 to 7; 56 bytes each
+  std::array<Packer, kPackers> packers{};               // FastEcho 1.41's packer table
   std::optional<std::uint16_t> akaCount;
   std::optional<std::uint32_t> offset;
   std::optional<std::uint16_t> nodeCnt;
@@ -157,6 +222,7 @@ struct Image {
 struct Notes {
   std::vector<std::string> header;              // after the header
   std::vector<std::string> junk;                // after the extension data
+  std::vector<std::vector<std::string>> nodes;  // after node record i
   std::vector<std::vector<std::string>> areas;  // after area i
   std::vector<std::string> closing;             // at the end
 };
@@ -172,13 +238,18 @@ std::string printDescription(const Image& image, const Notes& notes = {});
 // DescriptionError naming its line.
 Image readDescription(std::string_view text);
 
-// A text with the bytes the language cannot hold as they are escaped: all
-// spaces in a word, only those at either end in a text that takes the rest
-// of a line. Comments use the same, so they stay on one line.
-enum class Spaces { InWord, AtEnds };
-std::string escaped(std::string_view text, Spaces spaces);
+// Whether NoArcPath's text as described, or the NUL that ends it, reaches
+// byte `at` of its field: that byte is then the text's.
+inline bool noArcReaches(const Image& image, std::size_t at) {
+  return at <= image.noArcPath.size();
+}
+
+// Throws the DescriptionError of the statement on `line`.
+[[noreturn]] void failAtLine(int line, const std::string& what);
 
 // The filler of trailing bytes not given: byte i is i * 7 + 1.
-std::uint8_t tailFiller(std::size_t i);
+inline std::uint8_t tailFiller(std::size_t i) {
+  return static_cast<std::uint8_t>(i * 7 + 1);
+}
 
 }  // namespace tolvane::description

@@ -48,6 +48,10 @@ Bytes nodeRecord(const Node& node) {
   put16(record, 2, node.net);
   put16(record, 4, node.node);
   put16(record, 6, node.point);
+  put16(record, 8, node.arcdest.zone);
+  put16(record, 10, node.arcdest.net);
+  put16(record, 12, node.arcdest.node);
+  put16(record, 14, node.arcdest.point);
   put16(record, 20, node.flags);
   putText(record, 24, 9, node.password);
   // One bit per area: conference c is bit 7 - c % 8 of byte c / 8.
@@ -143,6 +147,13 @@ Bytes Image::bytes() const {
     }
   }
   putText(out, 1148, 3492, noArcPath);
+  // FastEcho 1.41's packer table, inside NoArcPath's field (from 1308).
+  for (std::size_t k = 0; k < packers.size(); ++k) {
+    for (const auto& field : tolvane::description::kPackerFields) {
+      putText(out, 1148 + tolvane::description::packerFieldInNoArc(k, field), field.size,
+              packers[k].*field.text);
+    }
+  }
   if (akaCount) {
     put16(out, 3250, *akaCount);
   }

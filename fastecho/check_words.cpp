@@ -1,5 +1,7 @@
 #include "fastecho/check_words.h"
 
+#include <algorithm>
+
 #include "base/memory16.h"
 
 namespace tolvane {
@@ -44,6 +46,22 @@ std::string pieceWords(const char* piece, std::uint64_t size, std::uint64_t read
          number(size) + " bytes";
 }
 
+// Check 51: which revision the file gives, which FastEcho writes which, and
+// whether the file is text rather than a configuration at all.
+std::string revisionWords(const ConfigImage& image) {
+  std::string text = "its format revision is " + number(image.header().revision()) + ", not " +
+                     number(layout::header::kRevision) +
+                     " (FastEcho 1.41 writes revision 5; 1.42 and later write 6, which tolvane "
+                     "does not read)";
+  // Revisions 5 and 6 begin the file with a control byte; a text file
+  // begins with printable ones.
+  constexpr std::size_t kLook = 16;
+  const bool printable = std::all_of(
+      image.config.begin(), image.config.begin() + kLook,
+      [](auto c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; });
+  return printable ? text + "; its first bytes are text: it looks like a text file" : text;
+}
+
 }  // namespace
 
 std::string checkWords(int line, const ConfigImage& image, const LoadProgress& progress) {
@@ -53,8 +71,7 @@ std::string checkWords(int line, const ConfigImage& image, const LoadProgress& p
       return "the file holds " + number(progress.bytesRead) + " bytes, less than its " +
              number(layout::header::kSize) + "-byte header";
     case 51:
-      return "its format revision is " + number(config.revision()) + ", not " +
-             number(layout::header::kRevision);
+      return revisionWords(image);
     case 52:
       return "its header gives the extension data no length (offset 0)";
     case 53:

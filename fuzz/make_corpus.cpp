@@ -127,6 +127,27 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
         i.areas.push_back({"ODD", 0, 0, 2, 11, "C:\\MSG\\ODD", ""});
       }));
   add("node-count-zero", changed([](Image& i) { i.nodes = 0; }));
+  // What tolvane-nodes reads: flavours, packers of the table and out of it,
+  // an arcdest, passwords Squish cannot take, a second record of one
+  // address, a passthrough area with links; and a NoArcPath that runs into
+  // the packer table.
+  const auto withNodes = [](Image& i) {
+    i.packers[0] = {"ZIP", "pkzip -a", "@"};
+    i.packers[5] = {"ARJ", "arj a -e", ""};
+    i.nodeRecords = {
+        {2, 240, 2, 0, 0x0008, "SECRET", {0, 1, 3}, {}},
+        {2, 240, 3, 0, 0x5484, "NINECHARS", {1, 7}, {2, 240, 2, 0}},
+        {21, 100, 7, 0, 0xF080, "PW 1", {3, 7}, {21, 100, 7, 0}},
+        {2, 240, 2, 0, 0x9000, "", {6}, {}},
+        {0, 0, 0, 0, 0, "", {1}, {}},
+    };
+    i.areas.push_back({"PASS.THRU", 0, 0, 7, 0, "", "", 0, 0x4000, 7});
+  };
+  add("nodes-and-packers", changed(withNodes));
+  add("noarc-into-packers", changed([&withNodes](Image& i) {
+        withNodes(i);
+        i.noArcPath = std::string(170, 'N');
+      }));
   add("area-count-high", changed([](Image& i) { i.areaCnt = 400; }));
 
   // Pieces at the largest size a block holds. No seed holds 399 areas: each

@@ -26,7 +26,9 @@ const std::string kEveryStatement =
     "outbound C:\\FD\\OUT\n"
     "origin Caf%82 %09tab\n"
     "originline 2 Second origin\n"
-    "noarc\n"
+    "noarc C:\\FD\\NOARC\n"
+    "packer 0 name=ZIP command=pkzip%20-a list=@\n"
+    "packer 7 command=arj%20a\n"
     "akacount 3\n"
     "offset 600\n"
     "nodecount 4\n"
@@ -41,8 +43,12 @@ const std::string kEveryStatement =
     "block 7 10\n"
     "junk 200\n"
     "\n"
-    "node 2:240/2.0 flags=0x0400 password areas=0-3,7\n"
+    "node 2:240/2.0 direct crash hold passive packer=15 arcdest=2:240/0.0 flags=0x0011 password "
+    "areas=0-3,7\n"
     "node 2:240/3.0\n"
+    "node 2:240/4.0 packer=3 password=*********\n"
+    "node 2:240/5.0 password=***%20****\n"
+    "node 2:240/6.0 password=****%20****\n"
     "\n"
     "area type=0 storage=2 aka=2 key=1 tag=A%20B path=C:\\MSG\\A text=x origin=2 board=0x4000 "
     "conference=7\n"
@@ -67,8 +73,13 @@ TEST(Description, EveryStatementReadsAndPrintsBackTheSame) {
   EXPECT_EQ(image.blocksAfter.at(0).body.size(), 10u);
   EXPECT_EQ(image.junkSize, 200u);
   EXPECT_EQ(image.nodes, 0u) << "node records given: no filler node";
-  ASSERT_EQ(image.nodeRecords.size(), 2u);
+  EXPECT_EQ(image.packers[0], (tolvane::description::Packer{"ZIP", "pkzip -a", "@"}));
+  EXPECT_EQ(image.packers[7], (tolvane::description::Packer{"", "arj a", ""}));
+  ASSERT_EQ(image.nodeRecords.size(), 5u);
+  EXPECT_EQ(image.nodeRecords[0].flags, 0xF49D) << "the words, the packer and flags= together";
+  EXPECT_EQ(image.nodeRecords[0].arcdest, (tolvane::Address{2, 240, 0, 0}));
   EXPECT_EQ(image.nodeRecords[0].password, tolvane::description::kHiddenPassword);
+  EXPECT_EQ(image.nodeRecords[2].flags, 0x3000);
   EXPECT_EQ(image.nodeRecords[0].areas, (std::vector<std::uint16_t>{0, 1, 2, 3, 7}));
   EXPECT_EQ(image.areas.at(0).tag, "A B");
   EXPECT_EQ(image.areas.at(0).board, 0x4000);
@@ -106,10 +117,51 @@ TEST(Description, TextsOfAnyByteReadBackInEveryPlace) {
         image.noArcPath = image.originLines[7] = t.text;
     image.akas[3].domain = t.text;
     image.nodes = 0;
-    image.nodeRecords.push_back({1, 2, 3, 4, 0x0400, "", {5, 6, 2047}});
+    image.nodeRecords.push_back({1, 2, 3, 4, 0x0400, "", {5, 6, 2047}, {}});
     image.areas.push_back({t.text, 0, 0, 2, 0, t.text, t.text});
     EXPECT_EQ(readDescription(printDescription(image)), image) << printDescription(image);
   }
+}
+
+// A packet password is never printed: a stand-in keeps only whether Squish
+// can take it and, when not, why; and it reads back as a password of the
+// same kind.
+TEST(Description, PasswordsPrintAsStandInsThatKeepWhy) {
+  const struct {
+    std::string password;
+    std::string printed;
+  } cases[] = {
+      {"SECRET", "node 1:1/1.0 password\n"},
+      {"EIGHTCHR", "node 1:1/1.0 password\n"},
+      {"NINECHARS", "node 1:1/1.0 password=*********\n"},
+      {"TOOLONGBYFAR", "node 1:1/1.0 password=*********\n"},
+      {"PW 21", "node 1:1/1.0 password=***%20****\n"},
+      {"a;b", "node 1:1/1.0 password=***%20****\n"},
+      {"tab\there!", "node 1:1/1.0 password=****%20****\n"},
+      {std::string("\0HIDDEN", 7), "node 1:1/1.0\n"},
+  };
+  for (const auto& c : cases) {
+    Image image;
+    image.nodes = 0;
+    image.nodeRecords.push_back({1, 1, 1, 0, 0, c.password, {}, {}});
+    const std::string printed = printDescription(image);
+    EXPECT_NE(printed.find("\n" + c.printed), std::string::npos) << c.password << "\n" << printed;
+    EXPECT_EQ(printDescription(readDescription(printed)), printed) << c.password;
+  }
+}
+
+// The packer table lies inside NoArcPath's field: what its text (and the
+// NUL behind it) reaches is the text's, and only the rest is printed.
+TEST(Description, PackerFieldsThatTheNoArcTextReachesAreItsOwn) {
+  Image image;
+  image.noArcPath = std::string(162, 'N');  // its NUL at 162: inside entry 0's name
+  image.packers[0] = {"NNxy", "lha a", "@"};
+  image.packers[1] = {"ZIP", "", ""};
+  const std::string printed = printDescription(image);
+  EXPECT_NE(printed.find("\npacker 0 command=lha%20a list=@\npacker 1 name=ZIP\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(readDescription(printed).packers[0].name, "");
 }
 
 TEST(Description, ReadsCrLfLinesCommentsAndTheImplicitTable) {
@@ -185,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BlockWithoutLength", "block 3",
                 "line 1: block takes its type and length: block 3 24"},
         BadCase{"TwoTails", "tail 5\ntail 6", "line 2: a second tail statement"},
+        BadCase{"FlavourWithAValue", "node 1:1/1.0 crash=1", "line 1: crash takes no value"},
+        BadCase{"PackerOfFiveBits", "node 1:1/1.0 packer=16",
+                "line 1: '16' is not a number from 0 to 15"},
+        BadCase{"PackerEntry8", "packer 8 name=ZIP", "line 1: '8' is not a number from 0 to 7"},
+        BadCase{"UnknownPackerField", "packer 1 size=4", "line 1: unknown field 'size=4'"},
+        BadCase{"PackerFieldTheNoArcTextReaches", "packer 0 list=@\nnoarc " + std::string(218, 'N'),
+                "line 1: the noarc text reaches packer 0's list (byte 218 of its field): a "
+                "description sets one of the two"},
         BadCase{"TooMuchExtensionData", manyBlocks(),
                 "line 257: more than 16777216 bytes of extension data"}),
     support::RowName());

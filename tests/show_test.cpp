@@ -44,10 +44,16 @@ Image migratingSystem() {
   image.akas[0] = {2, 201, 329, 0, "fidonet"};
   image.akas[1] = {21, 1, 101, 0, "fsxnet"};
   image.nodes = 0;
+  // Flavours, packers, an arcdest elsewhere, a password Squish cannot take,
+  // a second record of one address and a record that is not a node.
+  image.packers[0] = {"ZIP", "pkzip -a", "@"};
+  image.packers[3] = {"ARJ", "arj a -e", ""};
   image.nodeRecords = {
-      {2, 201, 0, 0, 0, "SECRET1", {1, 2}},
-      {2, 201, 5, 0, 0x0400, "", {1}},
-      {21, 1, 100, 0, 0, "PW21", {3, 4}},
+      {2, 201, 0, 0, 0x0008, "SECRET1", {1, 2}, {}},
+      {2, 201, 5, 0, 0xF480, "", {1}, {2, 201, 0, 0}},
+      {21, 1, 100, 0, 0x900C, "PW 21", {3, 4, 5}, {21, 1, 100, 0}},
+      {2, 201, 0, 0, 0x3000, "LONGPASS9", {7}, {}},
+      {0, 0, 0, 0, 0, "", {1}, {}},
   };
   image.areas = {
       {"FIDO.ECHO", 0, 1, 2, 0, "C:\\MSG\\FIDO", "fido", 0, 0x4000, 1},
@@ -70,54 +76,74 @@ outbound C:\FD\OUT
 origin Lund BBS
 originline 2 Second origin
 noarc
+packer 0 name=ZIP command=pkzip%20-a list=@
+packer 3 name=ARJ command=arj%20a%20-e
 akacount 2
 # FastEcho 1.41 keeps eight origin lines of 56 bytes from the start of the origin, and each area chooses one; tolvane writes only the Origin line, the origin statement:
 #   origin line 0 (Lund BBS)
 #   origin line 2 (Second origin)
 #   the other origin lines are empty
+# FastEcho 1.41's packer table, in NoArcPath's field from offset 1308; each node names an entry, which tolvane-nodes writes as its Pack line:
+#   packer 0: name (ZIP), command (pkzip -a), list prefix (@); 1 node uses it
+#   packer 3: name (ARJ), command (arj a -e), list prefix (empty); 0 nodes use it
+#   the other packer entries are empty
+# the mailer FastEcho 1.41's flags name: none
 
 akas 11
 aka 0 2:201/329.0 fidonet
 aka 1 21:1/101.0 fsxnet
 # the AKA table holds 11 entries of 42 bytes; the header's AKA count (FastEcho 1.41) is 2, which does not match
 
-node 2:201/0.0 password areas=1-2
-node 2:201/5.0 flags=0x0400 areas=1
-node 21:1/100.0 password areas=3-4
+node 2:201/0.0 crash password areas=1-2
+# node 1, 2:201/0.0: Crash; packer 0 (ZIP); a packet password that tolvane-nodes writes (not shown)
+# node 1 areas: 1 (FIDO.ECHO), 2 (NETMAIL2)
+node 2:201/5.0 hold passive packer=15 arcdest=2:201/0.0 areas=1
+# node 2, 2:201/5.0: Hold; passive: linked, but sent nothing; no packing (packer 15: bare packets); ARCmail to 2:201/0.0, a route tolvane-nodes leaves to you; no packet password
+# node 2 areas: 1 (FIDO.ECHO)
+node 21:1/100.0 direct crash packer=9 arcdest=21:1/100.0 password=***%20**** areas=3-5
+# node 3, 21:1/100.0: Crash (the first of the Crash, Direct and Hold it sets); packer 9, which names no entry (Squish's default packer); a packet password that Squish cannot take (not shown): it holds a blank, tab, backspace, ";" or a byte below 0x21
+# node 3 areas: 3 (OLD.HUDSON), 4 (FSX.JAM, GONE), 5 (PASS)
+node 2:201/0.0 packer=3 password=********* areas=7
+# node 4, 2:201/0.0: a second record of the address of node 1, whose links it adds to; its flags, arcdest and password are not read
+# node 4 areas: 7 (no area)
+node 0:0/0.0 areas=1
+# node 5, 0:0/0.0: not a node (its address is all zero), left out with its links
+# node 5 areas: 1 (FIDO.ECHO)
 
 area type=0 storage=2 aka=0 key=1 tag=FIDO.ECHO path=C:\MSG\FIDO text=fido board=0x4000 conference=1
-# area 1: EchoArea, area line 2 of 3
-# area 1, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
-# area 1 links: 2:201/0.0, 2:201/5.0 (passive)
+# area 1 (FIDO.ECHO): EchoArea, area line 2 of 3
+# area 1 (FIDO.ECHO), FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 1 (FIDO.ECHO) links: 2:201/0.0, 2:201/5.0 (passive)
 area type=1 storage=1 aka=0 key=0 tag=NETMAIL2 path=C:\MSG\NET2 text= board=0x4000 conference=2
-# area 2: NetArea, area line 1 of 3
-# area 2, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
-# area 2 links: 2:201/0.0
+# area 2 (NETMAIL2): NetArea, area line 1 of 3
+# area 2 (NETMAIL2), FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 2 (NETMAIL2) links: 2:201/0.0
 area type=0 storage=0 aka=0 key=0 tag=OLD.HUDSON path=5 text= origin=2 board=5 conference=3
-# area 3: no line: stored as Hudson (0)
-# area 3, FastEcho 1.41: origin line 2 (Second origin); Hudson board 5
-# area 3 links: 21:1/100.0
+# area 3 (OLD.HUDSON): no line: stored as Hudson (0)
+# area 3 (OLD.HUDSON), FastEcho 1.41: origin line 2 (Second origin); Hudson board 5
+# area 3 (OLD.HUDSON) links: 21:1/100.0
 area type=2 storage=3 aka=1 key=0 tag=FSX.JAM path=C:\MSG\FSXJAM text= board=0x4000 conference=4
-# area 4: no line: stored as JAM (3)
-# area 4, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
-# area 4 links: 21:1/100.0
+# area 4 (FSX.JAM): no line: stored as JAM (3)
+# area 4 (FSX.JAM), FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 4 (FSX.JAM) links: 21:1/100.0
 area type=0 storage=2 aka=1 key=2 tag=GONE path=C:\MSG\GONE text=gone board=0x8000 conference=4
-# area 5: EchoArea, area line 3 of 3
-# area 5, FastEcho 1.41: origin line 0 (Lund BBS); marked deleted (board 0x8000)
-# area 5 links: 21:1/100.0
+# area 5 (GONE): EchoArea, area line 3 of 3
+# area 5 (GONE), FastEcho 1.41: origin line 0 (Lund BBS); marked deleted (board 0x8000)
+# area 5 (GONE) links: 21:1/100.0
 area type=0 storage=5 aka=0 key=0 tag=ODD.CODE path=C:\MSG\ODD text= board=0x4000 conference=3000
-# area 6: no line: storage code 5
-# area 6, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
-# area 6 links: none (conference 3000 has no bit in the node records, which hold 2048)
+# area 6 (ODD.CODE): no line: storage code 5
+# area 6 (ODD.CODE), FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 6 (ODD.CODE) links: none (conference 3000 has no bit in the node records, which hold 2048)
 area type=0 storage=7 aka=1 key=0 tag=PASS path= text= board=0x4000 conference=5
-# area 7: no line: passthrough (7)
-# area 7, FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
-# area 7 links: none
+# area 7 (PASS): no line: passthrough (7)
+# area 7 (PASS), FastEcho 1.41: origin line 0 (Lund BBS); no Hudson board
+# area 7 (PASS) links: 21:1/100.0
 
 tail 1
 bytes 1a
 # 7 areas: 3 with a line (1 NetArea, 2 EchoArea), 4 without (1 Hudson, 1 JAM, 1 of storage code 5, 1 passthrough); area lines are counted after the netmail line
-# tolvane does not convert the node records: 3 nodes (2 with a packet password, not shown here) and 6 links of the areas above are left behind; add the links by hand
+# 3 nodes in 5 node records, 2 with a packet password (not shown here), 1 of them one that Squish cannot take
+# tolvane-nodes carries 3 links of the areas above and leaves 4 behind (1 of passive nodes, 3 of areas that get no links line)
 )";
 
 TEST(Show, MigratingSystem) {
@@ -129,7 +155,8 @@ TEST(Show, MigratingSystem) {
   EXPECT_EQ(outcome.out, support::show::title("FASTECHO.CFG") + kMigratingSystemShown);
   // A sysop may paste this anywhere: no packet password shows.
   EXPECT_EQ(outcome.out.find("SECRET1"), std::string::npos);
-  EXPECT_EQ(outcome.out.find("PW21"), std::string::npos);
+  EXPECT_EQ(outcome.out.find("PW 21"), std::string::npos);
+  EXPECT_EQ(outcome.out.find("LONGPASS9"), std::string::npos);
 }
 
 Bytes changed(const std::function<void(Image&)>& change) {
@@ -176,7 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ShortHeader", [] { return cut(100); }, 50,
                  "the file holds 100 bytes, less than its 4644-byte header"},
         StopCase{"Revision4", [] { return changed([](Image& i) { i.revision = 4; }); }, 51,
-                 "its format revision is 4, not 5"},
+                 "its format revision is 4, not 5 (FastEcho 1.41 writes revision 5; 1.42 and later "
+                 "write "
+                 "6, which tolvane does not read)"},
+        StopCase{"TextFile",
+                 [] {
+                   Bytes b = changed([](Image&) {});
+                   const std::string text = "; SQUISH.CFG, not FastEcho's\r\n";
+                   std::copy(text.begin(), text.end(), b.begin());
+                   return b;
+                 },
+                 51,
+                 "its format revision is 8251, not 5 (FastEcho 1.41 writes revision 5; 1.42 and "
+                 "later write 6, which tolvane does not read); its first bytes are text: it looks "
+                 "like a text file"},
         StopCase{"OffsetZero", [] { return changed([](Image& i) { i.offset = 0; }); }, 52,
                  "its header gives the extension data no length (offset 0)"},
         StopCase{"Offset65536", [] { return changed([](Image& i) { i.offset = 65536; }); }, 53,
@@ -231,10 +271,10 @@ TEST(Show, RefusalsOnTheirAreas) {
   EXPECT_EQ(outcome.status, 0);
   const std::string odd = support::areaOfType(2, "ODD", 5);
   for (const std::string& line : {
-           std::string("# area 1: would be EchoArea, but tolvane refuses the file\n"),
-           "# area 2: refused: " + odd + "\n",
-           "# area 3: refused: " + support::areaOnAka(3, "FAR", 11, 11) + "\n",
-           std::string("# area 4: no line: stored as JAM (3)\n"),
+           std::string("# area 1 (ONE): would be EchoArea, but tolvane refuses the file\n"),
+           "# area 2 (ODD): refused: " + odd + "\n",
+           "# area 3 (FAR): refused: " + support::areaOnAka(3, "FAR", 11, 11) + "\n",
+           std::string("# area 4 (FAR.JAM): no line: stored as JAM (3)\n"),
            "# tolvane refuses this file and writes no SQUISH.CFG: " + odd + "\n",
            std::string("# 4 areas: 1 that would have a line (1 EchoArea), 1 without (1 JAM), 2 "
                        "refused; area lines are counted after the netmail line\n"),
@@ -258,9 +298,10 @@ TEST(Show, RefusedAkaTableAfterTheTable) {
                              support::cutAkaTable(400, 462) + "\n"),
             std::string::npos)
       << outcome.out;
-  EXPECT_NE(outcome.out.find("# area 1: would be EchoArea, area line 1 of 1, but tolvane refuses "
-                             "the file\n"),
-            std::string::npos)
+  EXPECT_NE(
+      outcome.out.find("# area 1 (ONE): would be EchoArea, area line 1 of 1, but tolvane refuses "
+                       "the file\n"),
+      std::string::npos)
       << outcome.out;
 }
 
@@ -376,7 +417,16 @@ class RandomImages {
     for (std::size_t k = 1; k < 8; ++k) {
       image.originLines[k] = pick(3) == 0 ? text(56) : "";
     }
+    // Now and then a NoArcPath that runs into the packer table, or past it.
     image.noArcPath = pick(2) == 0 ? text(40) : "";
+    if (pick(8) == 0) {
+      image.noArcPath = std::string(150 + pick(60), 'N') + text(pick(3) == 0 ? 600 : 12);
+    }
+    for (auto& packer : image.packers) {
+      if (pick(3) == 0) {
+        packer = {text(4), text(54), text(2)};
+      }
+    }
     if (pick(2) == 0) {
       image.akaCount = static_cast<std::uint16_t>(pick(17));
     }
@@ -396,13 +446,17 @@ class RandomImages {
     }
     image.nodes = pick(4) == 0 ? pick(3) : 0;
     for (std::size_t n = pick(5); n > 0; --n) {
-      fixture::Node node{number(),
-                         number(),
-                         number(),
-                         number(),
-                         static_cast<std::uint16_t>(pick(2) == 0 ? 0x0400 : rng_()),
-                         pick(2) == 0 ? text(9) : "",
-                         {}};
+      fixture::Node node;
+      node.zone = number();
+      node.net = number();
+      node.node = number();
+      node.point = number();
+      node.flags = static_cast<std::uint16_t>(pick(2) == 0 ? 0x0400 : rng_());
+      node.password = pick(2) == 0 ? text(9) : "";
+      if (pick(3) == 0) {
+        node.arcdest = pick(2) == 0 ? tolvane::Address{node.zone, node.net, node.node, node.point}
+                                    : tolvane::Address{number(), number(), number(), number()};
+      }
       for (std::size_t a = pick(6); a > 0; --a) {
         node.areas.push_back(static_cast<std::uint16_t>(pick(12)));
       }

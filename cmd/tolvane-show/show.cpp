@@ -10,6 +10,7 @@
 #include "fastecho/check_words.h"
 #include "fastecho/loader.h"
 #include "fastecho/nodes.h"
+#include "fastecho/packet_password.h"
 #include "fastecho/storage_names.h"
 #include "squish/ordering.h"
 #include "squish/refusals.h"
@@ -87,7 +88,9 @@ class Commentary {
         nodes_(nodesRead(image, progress)),
         nodeList_(image, nodes_),
         place_(areas_, 0),
-        refusal_(areas_, nullptr) {
+        refusal_(areas_, nullptr),
+        recordNode_(nodes_, 0),
+        recordNotice_(nodes_, nullptr) {
     for (std::size_t i = 0; i < alist.size(); ++i) {
       if (image.area(alist[i]).exported()) {
         place_[alist[i]] = ++written_;
@@ -98,21 +101,33 @@ class Commentary {
         refusal_[*refusal.area] = &refusal.what;
       }
     }
+    for (std::size_t n = 0; n < nodeList_.nodes().size(); ++n) {
+      recordNode_[nodeList_.nodes()[n].record] = n;
+    }
+    for (const NodeNotice& notice : nodeList_.notices()) {
+      recordNotice_[notice.record] = &notice;
+    }
   }
 
   description::Notes notes() {
     description::Notes notes;
     if (!progress_.stoppedAt || *progress_.stoppedAt != 50) {
       notes.header = originLines();
+      const std::vector<std::string> table = packerTable();
+      notes.header.insert(notes.header.end(), table.begin(), table.end());
+      notes.header.push_back(mailer());
     }
     notes.junk = akaTable();
+    for (std::size_t r = 0; r < nodes_; ++r) {
+      notes.nodes.push_back(nodeNotes(r));
+    }
     for (std::size_t i = 0; i < areas_; ++i) {
       const AreaRecord area = image_.area(i);
-      const std::string name = "area " + number(i + 1);
+      const std::string name = areaName(i);
       notes.areas.push_back({name + ": " + fate(i, area),
                              name + ", FastEcho 1.41: " + origin(area.originChoice()) + "; " +
                                  boardWords(area.board()),
-                             name + " links: " + links(area.conference())});
+                             name + " links: " + links(area)});
     }
     notes.closing = closing();
     return notes;
@@ -143,6 +158,154 @@ class Commentary {
                       " origin lines are empty");
     }
     return lines;
+  }
+
+  // "area 3 (FIDO.ECHO)": an area by its number and its tag.
+  std::string areaName(std::size_t i) const {
+    return "area " + number(i + 1) + " (" + shownText(image_.area(i).tag()) + ")";
+  }
+
+  // The packer entry of `value` (a node's packer bits) in words.
+  std::string packerWords(std::uint8_t value) const {
+    if (value == layout::node::kNoPacking) {
+      return "no packing (packer 15: bare packets)";
+    }
+    if (value >= layout::header::kPackers) {
+      return "packer " + number(value) + ", which names no entry (Squish's default packer)";
+    }
+    const std::string_view name = image_.header().packerName(value);
+    return "packer " + number(value) + (name.empty() ? " (no name)" : " (" + shownText(name) + ")");
+  }
+
+  std::vector<std::string> packerTable() const {
+    std::vector<std::string> lines = {
+        "FastEcho 1.41's packer table, in NoArcPath's field from offset 1308; each node names an "
+        "entry, which tolvane-nodes writes as its Pack line:"};
+    if (image_.header().noArcPath().size() >=
+        layout::header::packers.offset - layout::header::noArcPath.offset) {
+      lines.push_back(
+          "  NoArcPath's text runs into the table: the entries it reaches are read "
+          "from that text");
+    }
+    std::vector<std::size_t> users(layout::header::kPackers, 0);
+    for (const Node& node : nodeList_.nodes()) {
+      if (node.packer() < users.size()) {
+        ++users[node.packer()];
+      }
+    }
+    std::size_t empty = 0;
+    const ConstHeader header = image_.header();
+    for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+      const auto text = [](std::string_view t) {
+        return t.empty() ? std::string(" (empty)") : " (" + shownText(t) + ")";
+      };
+      if (header.packerName(k).empty() && header.packerCommand(k).empty() &&
+          header.packerListPrefix(k).empty()) {
+        ++empty;
+      } else {
+        lines.push_back("  packer " + number(k) + ": name" + text(header.packerName(k)) +
+                        ", command" + text(header.packerCommand(k)) + ", list prefix" +
+                        text(header.packerListPrefix(k)) + "; " +
+                        count(users[k], "node uses it", "nodes use it"));
+      }
+    }
+    if (empty != 0) {
+      lines.push_back("  " + std::string(empty == layout::header::kPackers ? "all" : "the other") +
+                      " packer entries are empty");
+    }
+    return lines;
+  }
+
+  std::string mailer() const {
+    static constexpr std::array<std::pair<std::uint32_t, std::string_view>, 4> kMailers = {{
+        {layout::header::kFrontDoorFlag, "FrontDoor"},
+        {layout::header::kDBridgeFlag, "D'Bridge"},
+        {layout::header::kBinkleyTermFlag, "BinkleyTerm"},
+        {layout::header::kInterMailFlag, "InterMail"},
+    }};
+    std::string names;
+    for (const auto& [bit, name] : kMailers) {
+      if ((image_.header().mailerFlags() & bit) != 0) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+      }
+    }
+    return "the mailer FastEcho 1.41's flags name: " + (names.empty() ? "none" : names);
+  }
+
+  // What tolvane-nodes reads of node record r: its flavour, packer, arcdest
+  // and whether its password can be written (never the password), and the
+  // areas it is linked to, by tag.
+  std::vector<std::string> nodeNotes(std::size_t r) const {
+    const NodeRecord record = image_.node(r);
+    const std::string name = "node " + number(r + 1) + ", " + addressText(record.address());
+    std::vector<std::string> lines;
+    if (const NodeNotice* notice = recordNotice_[r]) {
+      if (notice->kind == NodeNotice::Kind::NotANode) {
+        lines.push_back(name + ": not a node (" +
+                        (notice->address.allZero() ? "its address is all zero" : "its zone is 0") +
+                        "), left out" + (notice->hasLinks ? " with its links" : ""));
+      } else {
+        const Node& first = nodeList_.nodes()[notice->node];
+        lines.push_back(name + ": a second record of the address of node " +
+                        number(first.record + 1) +
+                        ", whose links it adds to; its flags, arcdest and password are not read");
+      }
+    } else {
+      lines.push_back(name + ": " + nodeWords(nodeList_.nodes()[recordNode_[r]]));
+    }
+    std::string areas;
+    for (std::uint16_t c = 0; c < description::kConferences; ++c) {
+      if (record.linked(c)) {
+        areas += (areas.empty() ? "" : ", ") + number(c) + " (" + conferenceTags(c) + ")";
+      }
+    }
+    if (!areas.empty()) {
+      lines.push_back("node " + number(r + 1) + " areas: " + areas);
+    }
+    return lines;
+  }
+
+  std::string nodeWords(const Node& node) const {
+    static constexpr std::array<std::string_view, 4> kFlavours = {"Normal", "Crash", "Direct",
+                                                                  "Hold"};
+    std::string text = std::string(kFlavours[static_cast<std::size_t>(node.flavour())]);
+    if (node.flavourBits() > 1) {
+      text += " (the first of the Crash, Direct and Hold it sets)";
+    }
+    if (node.passive()) {
+      text += "; passive: linked, but sent nothing";
+    }
+    text += "; " + packerWords(node.packer());
+    if (node.arcdestElsewhere()) {
+      text += "; ARCmail to " + addressText(node.arcdest) + ", a route tolvane-nodes leaves to you";
+    }
+    if (node.password.empty()) {
+      return text + "; no packet password";
+    }
+    const PasswordFit fit = passwordFit(node.password);
+    if (fit.writable()) {
+      return text + "; a packet password that tolvane-nodes writes (not shown)";
+    }
+    std::string why;
+    if (fit.fillsField) {
+      why = "it fills all 9 bytes of its field";
+    }
+    if (fit.splitByte) {
+      why += (why.empty() ? "" : " and ") +
+             std::string("it holds a blank, tab, backspace, \";\" or a byte below 0x21");
+    }
+    return text + "; a packet password that Squish cannot take (not shown): " + why;
+  }
+
+  // The tags of the areas of conference number c.
+  std::string conferenceTags(std::uint16_t c) const {
+    std::string tags;
+    for (std::size_t i = 0; i < areas_; ++i) {
+      if (image_.area(i).conference() == c) {
+        tags += (tags.empty() ? "" : ", ") + shownText(image_.area(i).tag());
+      }
+    }
+    return tags.empty() ? "no area" : tags;
   }
 
   std::vector<std::string> akaTable() const {
@@ -182,17 +345,31 @@ class Commentary {
     return keyword(area.type()) + line;
   }
 
-  std::string links(std::uint16_t conference) {
+  // The area's links, counted as tolvane-nodes carries them or leaves them
+  // behind: it writes the links of the areas tolvane writes as EchoArea and
+  // of passthrough areas, but not those of passive nodes, and nothing at all
+  // for a file tolvane refuses or stops at.
+  std::string links(const AreaRecord& area) {
+    const std::uint16_t conference = area.conference();
     if (!NodeList::hasBit(conference)) {
       return "none (conference " + number(conference) +
              " has no bit in the node records, which hold 2048)";
     }
+    const bool linesLinks = !check_ && refusals_.empty() &&
+                            (area.storage() == kPassthrough ||
+                             (area.exported() && keyword(area.type()) == AreaKeywords[0]));
     std::string text;
     for (const std::uint16_t n : nodeList_.links(conference)) {
       const Node& node = nodeList_.nodes()[n];
       text += (text.empty() ? "" : ", ") + addressText(node.address) +
               (node.passive() ? " (passive)" : "");
-      ++links_;
+      if (node.passive()) {
+        ++passiveLinks_;
+      } else if (linesLinks) {
+        ++carried_;
+      } else {
+        ++unlined_;
+      }
     }
     return text.empty() ? "none" : text;
   }
@@ -208,14 +385,20 @@ class Commentary {
     }
     if (nodes_ != 0) {
       std::size_t passwords = 0;
-      for (std::size_t n = 0; n < nodes_; ++n) {
-        passwords += image_.node(n).password().empty() ? 0 : 1;
+      std::size_t unwritable = 0;
+      for (const Node& node : nodeList_.nodes()) {
+        passwords += node.password.empty() ? 0 : 1;
+        unwritable += !node.password.empty() && !passwordFit(node.password).writable() ? 1 : 0;
       }
-      lines.push_back(
-          "tolvane does not convert the node records: " + count(nodes_, "node", "nodes") + " (" +
-          number(passwords) + " with a packet password, not shown here) and " +
-          count(links_, "link", "links") +
-          " of the areas above are left behind; add the links by hand");
+      const std::size_t left = passiveLinks_ + unlined_;
+      lines.push_back(count(nodeList_.nodes().size(), "node", "nodes") + " in " +
+                      count(nodes_, "node record", "node records") + ", " + number(passwords) +
+                      " with a packet password (not shown here), " + number(unwritable) +
+                      " of them one that Squish cannot take");
+      lines.push_back("tolvane-nodes carries " + count(carried_, "link", "links") +
+                      " of the areas above and leaves " + number(left) + " behind (" +
+                      number(passiveLinks_) + " of passive nodes, " + number(unlined_) +
+                      " of areas that get no links line)");
     }
     if (check_) {
       lines.push_back("tolvane stops at check " + number(*check_) +
@@ -280,8 +463,12 @@ class Commentary {
   NodeList nodeList_;
   std::vector<std::size_t> place_;  // from 1; 0 for none
   std::vector<const std::string*> refusal_;
+  std::vector<std::size_t> recordNode_;  // the node a record is the first of
+  std::vector<const NodeNotice*> recordNotice_;
   std::size_t written_ = 0;
-  std::size_t links_ = 0;
+  std::size_t carried_ = 0;
+  std::size_t passiveLinks_ = 0;
+  std::size_t unlined_ = 0;
 };
 
 bool typesHaveKeywords(const ConfigImage& image) {

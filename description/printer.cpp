@@ -1,0 +1,335 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "description/description.h"
+#include "description/escapes.h"
+#include "fastecho/address.h"
+#include "fastecho/packet_password.h"
+
+namespace tolvane::description {
+namespace {
+
+std::string hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+std::string address(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                    std::uint16_t point) {
+  return addressText({zone, net, node, point});
+}
+
+// "0-3,7": runs of consecutive numbers as ranges.
+std::string numberList(const std::vector<std::uint16_t>& numbers) {
+  std::string out;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) {
+      ++j;
+    }
+    if (!out.empty()) {
+      out += ',';
+    }
+    out += std::to_string(numbers[i]);
+    if (j > i) {
+      out += '-' + std::to_string(numbers[j]);
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+class Printer {
+ public:
+  explicit Printer(std::string& out) : out_(out) {}
+
+  void line(std::string_view text) {
+    out_ += text;
+    out_ += '\n';
+  }
+  void blank() { out_ += '\n'; }
+  // A comment stays on its line: a control byte in it is escaped.
+  void notes(const std::vector<std::string>& lines) {
+    for (const std::string& text : lines) {
+      out_ += "# ";
+      for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out_ += escaped(std::string_view(&c, 1), Spaces::AtEnds);
+        } else {
+          out_ += c;
+        }
+      }
+      out_ += '\n';
+    }
+  }
+  void text(std::string_view keyword, std::string_view value) {
+    std::string statement(keyword);
+    if (!value.empty()) {
+      statement += ' ';
+      statement += escaped(value, Spaces::AtEnds);
+    }
+    line(statement);
+  }
+
+  // A bytes line of at most 16 items; runs of four or more as "5a*20".
+  void bytes(const Bytes& content) {
+    std::string statement;
+    std::size_t items = 0;
+    for (std::size_t i = 0; i < content.size();) {
+      std::size_t run = 1;
+      while (i + run < content.size() && content[i + run] == content[i]) {
+        ++run;
+      }
+      char item[32];
+      if (run >= 4) {
+        std::snprintf(item, sizeof item, " %02x*%zu", content[i], run);
+      } else {
+        run = 1;
+        std::snprintf(item, sizeof item, " %02x", content[i]);
+      }
+      statement += item;
+      i += run;
+      if (++items == 16 || i == content.size()) {
+        line("bytes" + statement);
+        statement.clear();
+        items = 0;
+      }
+    }
+  }
+
+ private:
+  std::string& out_;
+};
+
+Bytes withoutTrailingZeros(Bytes bytes) {
+  while (!bytes.empty() && bytes.back() == 0) {
+    bytes.pop_back();
+  }
+  return bytes;
+}
+
+std::uint16_t headLength(const ExtensionBlock& block) {
+  return block.length.value_or(static_cast<std::uint16_t>(block.body.size()));
+}
+
+// The extension data as the blocks lay it out, before junkSize.
+std::uint64_t blocksSize(const Image& image) {
+  std::uint64_t size = 0;
+  for (const auto* blocks : {&image.blocksBefore, &image.blocksAfter}) {
+    for (const ExtensionBlock& block : *blocks) {
+      size += 6 + std::uint64_t{headLength(block)};
+    }
+  }
+  return size + (image.akaBlock ? 6 + std::uint64_t{image.akaLength} : 0);
+}
+
+void printBlock(Printer& out, const ExtensionBlock& block) {
+  out.line("block " + std::to_string(block.type) + " " + std::to_string(headLength(block)));
+  Bytes body = block.body;
+  body.resize(std::min<std::size_t>(body.size(), headLength(block)));
+  out.bytes(withoutTrailingZeros(std::move(body)));
+}
+
+void printAka(Printer& out, std::size_t i, const Aka& aka) {
+  std::string statement =
+      "aka " + std::to_string(i) + " " + address(aka.zone, aka.net, aka.node, aka.point);
+  if (!aka.domain.empty()) {
+    statement += " " + escaped(aka.domain, Spaces::InWord);
+  }
+  out.line(statement);
+}
+
+// What stands for a node's packet password: nothing when the record holds
+// none, a bare "password" when Squish can take it, else a stand-in of stars
+// that keeps why it cannot. The password itself is never printed.
+std::string passwordField(const Node& node) {
+  std::string_view held = node.password;
+  held = held.substr(0, std::min(held.find('\0'), std::size_t{9}));
+  if (held.empty()) {
+    return "";
+  }
+  const tolvane::PasswordFit fit = tolvane::passwordFit(held);
+  if (fit.writable()) {
+    return " password";
+  }
+  const std::string_view standIn = !fit.splitByte    ? kFullPassword
+                                   : !fit.fillsField ? kSplitPassword
+                                                     : kFullSplitPassword;
+  return " password=" + escaped(standIn, Spaces::InWord);
+}
+
+void printNode(Printer& out, const Node& node) {
+  std::string statement = "node " + address(node.zone, node.net, node.node, node.point);
+  for (const auto& [bit, word] : {std::pair{kDirectFlag, " direct"},
+                                  {kCrashFlag, " crash"},
+                                  {kHoldFlag, " hold"},
+                                  {kPassiveFlag, " passive"}}) {
+    if ((node.flags & bit) != 0) {
+      statement += word;
+    }
+  }
+  if (const unsigned packer = node.flags >> kPackerShift; packer != 0) {
+    statement += " packer=" + std::to_string(packer);
+  }
+  if (!node.arcdest.allZero()) {
+    statement += " arcdest=" + tolvane::addressText(node.arcdest);
+  }
+  constexpr std::uint16_t kNamed =
+      kDirectFlag | kCrashFlag | kHoldFlag | kPassiveFlag | (0xF << kPackerShift);
+  if ((node.flags & ~kNamed) != 0) {
+    statement += " flags=" + hex(node.flags & ~kNamed, 4);
+  }
+  statement += passwordField(node);
+  if (!node.areas.empty()) {
+    statement += " areas=" + numberList(node.areas);
+  }
+  out.line(statement);
+}
+
+// Entry k of the packer table: the fields that hold something and that the
+// noarc text does not reach.
+void printPacker(Printer& out, const Image& image, std::size_t k) {
+  std::string statement;
+  for (const PackerField& field : kPackerFields) {
+    const std::string& text = image.packers[k].*field.text;
+    if (!text.empty() && !noArcReaches(image, packerFieldInNoArc(k, field))) {
+      statement += " " + std::string(field.word) + "=" + escaped(text, Spaces::InWord);
+    }
+  }
+  if (!statement.empty()) {
+    out.line("packer " + std::to_string(k) + statement);
+  }
+}
+
+void printArea(Printer& out, const Area& area) {
+  std::string statement =
+      "area type=" + std::to_string(area.type) + " storage=" + std::to_string(area.storage) +
+      " aka=" + std::to_string(area.akaIndex) + " key=" + std::to_string(area.orderKey) +
+      " tag=" + escaped(area.tag, Spaces::InWord) + " path=" + escaped(area.path, Spaces::InWord) +
+      " text=" + escaped(area.orderText, Spaces::InWord);
+  if (area.origin != 0) {
+    statement += " origin=" + std::to_string(area.origin);
+  }
+  if (area.board != 0) {
+    statement += " board=" + (area.board <= 200 ? std::to_string(area.board) : hex(area.board, 4));
+  }
+  if (area.conference != 0) {
+    statement += " conference=" + std::to_string(area.conference);
+  }
+  out.line(statement);
+}
+
+void printTail(Printer& out, const Image& image) {
+  const std::size_t size = image.tailSize.value_or(static_cast<std::uint32_t>(image.tail.size()));
+  if (size == 0) {
+    return;
+  }
+  out.line("tail " + std::to_string(size));
+  // What the filler gives on its own is left to it.
+  Bytes content = image.tail;
+  content.resize(std::min(content.size(), size));
+  while (!content.empty() && content.back() == tailFiller(content.size() - 1)) {
+    content.pop_back();
+  }
+  out.bytes(content);
+}
+}  // namespace
+
+std::string printDescription(const Image& image, const Notes& notes) {
+  std::string text;
+  Printer out(text);
+
+  out.line("revision " + std::to_string(image.revision));
+  out.line("flags " + hex(image.flags, 0));
+  out.text("netmail", image.netmailPath);
+  out.text("netfile", image.netFilePath);
+  out.text("outbound", image.outboundPath);
+  out.text("origin", image.originText);
+  for (std::size_t k = 1; k < kOriginLines; ++k) {
+    if (!image.originLines[k].empty()) {
+      out.text("originline " + std::to_string(k), image.originLines[k]);
+    }
+  }
+  out.text("noarc", image.noArcPath);
+  for (std::size_t k = 0; k < kPackers; ++k) {
+    printPacker(out, image, k);
+  }
+  if (image.akaCount) {
+    out.line("akacount " + std::to_string(*image.akaCount));
+  }
+  const std::uint64_t junkSize = image.junkSize.value_or(blocksSize(image));
+  if (image.offset && *image.offset != junkSize) {
+    out.line("offset " + std::to_string(*image.offset));
+  }
+  if (image.nodeCnt && *image.nodeCnt != image.nodes + image.nodeRecords.size()) {
+    out.line("nodecount " + std::to_string(*image.nodeCnt));
+  }
+  if (image.areaCnt && *image.areaCnt != image.areas.size()) {
+    out.line("areacount " + std::to_string(*image.areaCnt));
+  }
+  out.notes(notes.header);
+
+  out.blank();
+  for (const ExtensionBlock& block : image.blocksBefore) {
+    printBlock(out, block);
+  }
+  if (image.akaBlock && image.akaLength % kAkaRecordSize == 0) {
+    out.line("akas " + std::to_string(image.akaLength / kAkaRecordSize));
+  } else if (image.akaBlock) {
+    out.line("akas length=" + std::to_string(image.akaLength));
+  } else {
+    out.line("akas none");
+  }
+  for (std::size_t i = 0; i < kAkaEntries; ++i) {
+    if (image.akas[i] != Aka{}) {
+      printAka(out, i, image.akas[i]);
+    }
+  }
+  if (image.akaBlock) {
+    Bytes under = image.akaBytes;
+    under.resize(std::min<std::size_t>(under.size(), image.akaLength));
+    out.bytes(withoutTrailingZeros(std::move(under)));
+  }
+  for (const ExtensionBlock& block : image.blocksAfter) {
+    printBlock(out, block);
+  }
+  if (junkSize != blocksSize(image)) {
+    out.line("junk " + std::to_string(junkSize));
+  }
+  out.notes(notes.junk);
+
+  out.blank();
+  if (image.nodes != 0 || image.nodeRecords.empty()) {
+    out.line("nodes " + std::to_string(image.nodes));
+  }
+  for (std::size_t i = 0; i < image.nodeRecords.size(); ++i) {
+    printNode(out, image.nodeRecords[i]);
+    if (i < notes.nodes.size()) {
+      out.notes(notes.nodes[i]);
+    }
+  }
+
+  for (std::size_t i = 0; i < image.areas.size(); ++i) {
+    if (i == 0) {
+      out.blank();
+    }
+    printArea(out, image.areas[i]);
+    if (i < notes.areas.size()) {
+      out.notes(notes.areas[i]);
+    }
+  }
+
+  if (image.tailSize.value_or(static_cast<std::uint32_t>(image.tail.size())) != 0 || image.cut ||
+      !notes.closing.empty()) {
+    out.blank();
+  }
+  printTail(out, image);
+  if (image.cut) {
+    out.line("cut " + std::to_string(*image.cut));
+  }
+  out.notes(notes.closing);
+  return text;
+}
+
+}  // namespace tolvane::description
