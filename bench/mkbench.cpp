@@ -122,28 +122,12 @@ fixture::Image half() {
   return filledImage(kMaxNodes / 2, (kMaxAreas + 1) / 2, kMaxBlock / 2, kMaxBlock / 2);
 }
 
-// The packer table of FastEcho 1.41 in the header: 8 entries of 60 bytes
-// from offset 1308, each its name (4 bytes), its command (54) and its list
-// prefix (2).
-constexpr std::size_t kPackerTable = 1308;
-constexpr std::size_t kPackerEntry = 60;
+using tolvane::description::kCrashFlag;
+using tolvane::description::kDirectFlag;
+using tolvane::description::kHoldFlag;
+using tolvane::description::kPackerShift;
 
-void putPacker(fixture::Image& image, std::size_t entry, const std::string& name,
-               const std::string& command) {
-  const std::size_t at = kPackerTable + entry * kPackerEntry;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    image.headerPatches.emplace_back(at + i, static_cast<std::uint8_t>(name[i]));
-  }
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    image.headerPatches.emplace_back(at + 4 + i, static_cast<std::uint8_t>(command[i]));
-  }
-  image.headerPatches.emplace_back(at + 58, static_cast<std::uint8_t>('@'));
-}
-
-// The flag bits of a node record: the flavours and the packer (bits 12-15).
-constexpr std::uint16_t kDirect = 0x0004;
-constexpr std::uint16_t kCrash = 0x0008;
-constexpr std::uint16_t kHold = 0x0080;
+// Bare packets: the packer value that names no entry of the packer table.
 constexpr std::uint16_t kNoPacking = 15;
 constexpr std::size_t kPassthroughEvery = 25;
 
@@ -151,10 +135,10 @@ fixture::Image hub() {
   fixture::Image image = largest();
   // NoArcPath ends before the packer table, as in FastEcho's own files.
   image.noArcPath = "C:\\FD\\NOARC";
-  putPacker(image, 0, "ZIP", "PKZIP -a -m");
-  putPacker(image, 1, "ARJ", "ARJ m -e -y");
-  putPacker(image, 2, "LHA", "LHA m /m");
-  putPacker(image, 3, "ARC", "PKPAK m");
+  image.packers[0] = {"ZIP", "PKZIP -a -m", "@"};
+  image.packers[1] = {"ARJ", "ARJ m -e -y", "!"};
+  image.packers[2] = {"LHA", "LHA m /m", "@"};
+  image.packers[3] = {"ARC", "PKPAK m", "@"};
 
   image.nodes = 0;
   for (std::size_t i = 0; i < kMaxNodes; ++i) {
@@ -163,9 +147,10 @@ fixture::Image hub() {
     node.net = static_cast<std::uint16_t>(100 + i / 4);
     node.node = static_cast<std::uint16_t>(1 + i % 37);
     node.point = static_cast<std::uint16_t>(i % 10 == 9 ? i % 7 + 1 : 0);
-    const std::uint16_t flavour = std::array<std::uint16_t, 4>{0, kCrash, kDirect, kHold}[i % 4];
+    const std::uint16_t flavour =
+        std::array<std::uint16_t, 4>{0, kCrashFlag, kDirectFlag, kHoldFlag}[i % 4];
     const std::uint16_t packer = i % 5 == 4 ? kNoPacking : static_cast<std::uint16_t>(i % 4);
-    node.flags = static_cast<std::uint16_t>(flavour | packer << 12);
+    node.flags = static_cast<std::uint16_t>(flavour | packer << kPackerShift);
     node.password = "PW" + padded(i, 6);
     image.nodeRecords.push_back(node);
   }
