@@ -15,8 +15,6 @@
 namespace tolvane {
 namespace {
 
-constexpr std::string_view kNetmailTag = "FastEcho_Netmail_Directory";
-
 // The longest text a line is made of is NoArcPath.
 static_assert(SquishText::kPieceSize >= layout::header::noArcPath.size);
 

@@ -18,6 +18,9 @@ namespace tolvane {
 // area's.
 inline constexpr std::array<char, 8> StorageLetters = {'q', 'f', '$', 'j', '?', '?', '?', '0'};
 
+// The tag of the netmail area tolvane writes from FastEcho's netmail folder.
+inline constexpr std::string_view kNetmailTag = "FastEcho_Netmail_Directory";
+
 // What the per-domain Outbound directories begin with: the parent of the
 // outbound directory, OutboundPath up to its last backslash, and one
 // backslash. A path without a backslash has no parent to name, so the

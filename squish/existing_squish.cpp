@@ -1,90 +1,139 @@
 #include "squish/existing_squish.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace tolvane {
 namespace {
 
 constexpr std::string_view kNodesName = "NODES.CFG";
+// Squish reads its configuration 4096 bytes at a time, the LF counted.
+constexpr std::size_t kChunkBytes = 4096;
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto up = [](char c) {
-             return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-           };
-           return up(x) == up(y);
-         });
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The first three words of a line, up to a ";".
+bool sameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return upper(x) == upper(y); });
+}
+
+bool separates(char c) {
+  return c == ' ' || c == '\t' || c == '\b';
+}
+
+// The first three words of a statement, up to its NUL and then its ";".
 struct Words {
   std::string_view word[3];
   std::size_t count = 0;
 };
 
-Words wordsOf(std::string_view line) {
-  line = line.substr(0, std::min(line.find(';'), line.size()));
+Words wordsOf(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  text = text.substr(0, text.find(';'));
   Words words;
   std::size_t at = 0;
   while (words.count < 3) {
-    at = line.find_first_not_of(" \t\r", at);
-    if (at == std::string_view::npos) {
+    while (at < text.size() && separates(text[at])) {
+      ++at;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && !separates(text[at])) {
+      ++at;
+    }
+    if (at == start) {
       break;
     }
-    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
-    words.word[words.count++] = line.substr(at, end - at);
-    at = end;
+    words.word[words.count++] = text.substr(start, at - start);
   }
   return words;
 }
 
+// A zone word as Squish takes it, the C library's atoi kept to 16 bits.
+std::uint16_t zoneNumber(std::string_view word) {
+  std::size_t i = 0;
+  while (i < word.size() && (word[i] == '\v' || word[i] == '\f' || word[i] == '\r')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < word.size() && (word[i] == '-' || word[i] == '+')) {
+    negative = word[i] == '-';
+    ++i;
+  }
+  unsigned value = 0;
+  for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
+    value = (value * 10 + static_cast<unsigned>(word[i] - '0')) & 0xFFFFu;
+  }
+  return static_cast<std::uint16_t>(negative ? (0x10000u - value) & 0xFFFFu : value);
+}
+
+void take(ExistingSquish& facts, std::string_view statement) {
+  const Words words = wordsOf(statement);
+  if (words.count == 0) {
+    return;
+  }
+  const std::string_view keyword = words.word[0];
+  if (sameLetters(keyword, "Secure")) {
+    ++facts.secureLines;
+  } else if (sameLetters(keyword, "BinkPoint")) {
+    facts.binkPoint = true;
+  } else if (sameLetters(keyword, "Include") && words.count >= 2 &&
+             sameLetters(words.word[1], kNodesName)) {
+    if (words.word[1] == kNodesName) {
+      facts.include = ExistingSquish::Include::Exact;
+    } else if (facts.include == ExistingSquish::Include::None) {
+      facts.include = ExistingSquish::Include::OtherCase;
+    }
+  } else if (sameLetters(keyword, "OutBound") && words.count >= 2) {
+    const std::string path(words.word[1]);
+    if (!facts.mainOutbound) {
+      facts.mainOutbound = path;
+    } else {
+      const std::uint16_t zone = words.count >= 3 ? zoneNumber(words.word[2]) : 0;
+      facts.zoneOutbounds.push_back({zone, path});
+    }
+  }
+}
+
 }  // namespace
+
+const ExistingSquish::ZoneOutbound* ExistingSquish::outboundFor(std::uint16_t zone) const {
+  if (!takesZoneOutbound(zone)) {
+    return nullptr;
+  }
+  // The last line for the zone, or for every zone, wins.
+  const auto last =
+      std::find_if(zoneOutbounds.rbegin(), zoneOutbounds.rend(), [zone](const auto& o) {
+        return takesZoneOutbound(o.zone) && (o.zone == zone || o.zone == 0);
+      });
+  return last == zoneOutbounds.rend() ? nullptr : &*last;
+}
 
 ExistingSquish readExistingSquish(std::string_view bytes) {
   ExistingSquish facts;
-  const std::size_t firstEnd = bytes.find('\n');
-  if (firstEnd != std::string_view::npos && (firstEnd == 0 || bytes[firstEnd - 1] != '\r')) {
-    facts.lineEnd = LineEnd::Lf;
-  }
   facts.ended = bytes.empty() || bytes.back() == '\n';
+  bool lf = false;
+  bool crlf = false;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-    const Words words = wordsOf(bytes.substr(at, end - at));
+    std::string_view line = bytes.substr(at, end - at);
+    const bool ended = end != bytes.size();
     at = end + 1;
-    if (words.count == 0) {
-      continue;
+    if (ended && line.ends_with('\r')) {
+      crlf = true;
+      line.remove_suffix(1);
+    } else if (ended) {
+      lf = true;
     }
-    const std::string_view keyword = words.word[0];
-    if (sameLetters(keyword, "Secure")) {
-      ++facts.secureLines;
-    } else if (sameLetters(keyword, "BinkPoint")) {
-      facts.binkPoint = true;
-    } else if (sameLetters(keyword, "Include") && words.count >= 2 &&
-               sameLetters(words.word[1], kNodesName)) {
-      if (words.word[1] == kNodesName) {
-        facts.include = ExistingSquish::Include::Exact;
-      } else if (facts.include == ExistingSquish::Include::None) {
-        facts.include = ExistingSquish::Include::OtherCase;
-      }
-    } else if (sameLetters(keyword, "Outbound") && words.count == 3) {
-      unsigned zone = 0;
-      const std::string_view text = words.word[2];
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), zone);
-      if (error != std::errc() || end != text.data() + text.size() || zone > 0xFFFF) {
-        continue;
-      }
-      auto& lines = facts.zoneOutbounds;
-      const auto same = std::find_if(lines.begin(), lines.end(),
-                                     [zone](const auto& line) { return line.zone == zone; });
-      // The last line for a zone wins, as in Squish.
-      if (same != lines.end()) {
-        same->path = std::string(words.word[1]);
-      } else {
-        lines.push_back({static_cast<std::uint16_t>(zone), std::string(words.word[1])});
-      }
+    // A line too long for one read goes on as a statement of its own.
+    const std::size_t room = ended ? kChunkBytes - 1 : kChunkBytes;
+    while (line.size() > room) {
+      take(facts, line.substr(0, kChunkBytes));
+      line.remove_prefix(std::min(kChunkBytes, line.size()));
     }
+    take(facts, line);
   }
+  facts.lineEnd = lf && !crlf ? LineEnd::Lf : LineEnd::CrLf;
   return facts;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,18 +12,22 @@
 namespace tolvane {
 
 // What the SQUISH.CFG found in the current directory says that the text of
-// NODES.CFG depends on, read as Squish reads its lines: words split at
-// blanks and tabs, a ";" ending the line's words, keywords in any case.
-// Included files are not looked into.
+// NODES.CFG depends on, read as Squish 1.12 reads its lines: 4096 bytes at a
+// time (a longer line goes on as a statement of its own), CR LF a line end,
+// a statement's text ending at a NUL and then at its first ";", words split
+// at blanks, tabs and backspaces, keywords in any case. Included files are
+// not looked into.
 struct ExistingSquish {
   // LF when its lines end in LF (as after the README's sed for the Unix
-  // port), else CR LF.
+  // port): some line does and none ends in CR LF. Else CR LF.
   LineEnd lineEnd = LineEnd::CrLf;
-  // How many Secure lines it has: an odd count turns secure mode on.
+  // How many Secure statements it has: an odd count turns secure mode on.
   std::size_t secureLines = 0;
   bool binkPoint = false;
-  // The zones that have an Outbound line of their own ("Outbound <path>
-  // <zone>"), and the path of the last line for each.
+  // The first OutBound statement's folder: the main outbound.
+  std::optional<std::string> mainOutbound;
+  // Every later OutBound statement: a folder and the zone it takes (0, for
+  // every zone, when none is given), in file order.
   struct ZoneOutbound {
     std::uint16_t zone;
     std::string path;
@@ -34,9 +39,19 @@ struct ExistingSquish {
   // Whether its last line ends with a line end (an empty file counts as
   // ended).
   bool ended = true;
+
+  // The later OutBound line whose folder Squish fills with the mail of
+  // `zone`: the last one of that zone or of zone 0; none for the main
+  // outbound. Zones 4096 to 65534 always take the main outbound.
+  const ZoneOutbound* outboundFor(std::uint16_t zone) const;
 };
 
 ExistingSquish readExistingSquish(std::string_view bytes);
+
+// Whether a zone can have a later OutBound line of its own.
+inline bool takesZoneOutbound(std::uint16_t zone) {
+  return zone < 4096 || zone == 65535;
+}
 
 // SQUISH.CFG with "Include NODES.CFG" appended in its own line ends, after
 // a line end when its last line has none; every other byte as it was.

@@ -18,7 +18,8 @@ namespace {
 // Squish reads at most 127 words a config line, and its routing reader a
 // line of at most 255 bytes with addresses in words 2 to 63.
 constexpr std::size_t kLinksPerLine = 64;
-constexpr std::size_t kConfigLineBytes = 1u << 20;  // no byte limit of its own
+// Its configuration reader takes 4096 bytes at a time, the line end counted.
+constexpr std::size_t kConfigLineBytes = 4096;
 constexpr std::size_t kRoutePerLine = 60;
 constexpr std::size_t kRouteLineBytes = 255;
 // Comments are kept short enough for any of Squish's line readers.
@@ -60,6 +61,12 @@ std::optional<std::string> badWord(std::string_view what, std::string_view word)
   if (std::any_of(word.begin(), word.end(), splitsLine)) {
     return "its " + std::string(what) + " holds a blank, tab, backspace or \";\"";
   }
+  // An LF ends the line there, and DOS takes a Ctrl-Z for the end of the
+  // file: neither line would be read whole.
+  if (word.find_first_of("\n\x1A") != std::string_view::npos) {
+    return "its " + std::string(what) +
+           " holds a line feed or Ctrl-Z, where the line or the file ends";
+  }
   if (word.size() >= kWordBytes) {
     return "its " + std::string(what) + " is " + number(word.size()) + " bytes, 64 or more";
   }
@@ -90,6 +97,9 @@ std::optional<std::string> misreadArea(const ConfigImage& image, std::size_t i,
   }
   if (auto why = badWord("path", path)) {
     return why;
+  }
+  if (sameLetters(area.tag(), kNetmailTag)) {
+    return "its tag is also that of the netmail area tolvane writes, without regard to case";
   }
   for (std::size_t j = 0; j < image.areaCount(); ++j) {
     const AreaRecord other = image.area(j);
@@ -263,12 +273,6 @@ void NodesPlan::planNodes() {
 
 void NodesPlan::planAttach() {
   const auto& nodes = in_.nodes.nodes();
-  std::set<std::uint16_t> ownFolder;
-  if (in_.squish != nullptr) {
-    for (const auto& line : in_.squish->zoneOutbounds) {
-      ownFolder.insert(line.zone);
-    }
-  }
   // A bundle's name: a node's net and node, a point's node and point.
   using Key = std::tuple<bool, std::uint16_t, std::uint16_t>;
   const auto keyOf = [](const Address& a) {
@@ -280,13 +284,28 @@ void NodesPlan::planAttach() {
       zones.push_back(node.address.zone);
     }
   }
-  std::map<Key, std::uint16_t> shared;
   const std::string_view outbound = in_.image.header().outboundPath();
-  const std::string parent(heldPath(outboundParent(outbound)));
-  std::vector<std::string> longFolders;
-  if (outbound.size() > kAttachFolderBytes) {
-    longFolders.push_back(shownText(outbound));
-  }
+  // Ends in its backslash, or is empty when OutboundPath has none.
+  const std::string parent(outboundParent(outbound));
+  // The folder each zone's bundles go to, as SQUISH.CFG names it (every zone
+  // the default folder when there is none), and the bundle names already in
+  // each folder, by the folder's name in capitals.
+  const auto folderOf = [this, outbound](std::uint16_t zone) -> std::string {
+    if (in_.squish == nullptr) {
+      return std::string(outbound);
+    }
+    if (const auto* own = in_.squish->outboundFor(zone)) {
+      return own->path;
+    }
+    return in_.squish->mainOutbound.value_or(std::string(outbound));
+  };
+  const auto folderKey = [](std::string_view folder) {
+    std::string key(heldPath(folder));
+    std::transform(key.begin(), key.end(), key.begin(), upper);
+    return key;
+  };
+  std::map<std::string, std::map<Key, std::uint16_t>> inFolder;
+  std::vector<std::string> usedFolders;
   for (const std::uint16_t zone : zones) {
     // Two points of one zone with the same node and point share a name
     // wherever the zone's bundles go.
@@ -301,27 +320,36 @@ void NodesPlan::planAttach() {
              " have the same bundle name with ArcmailAttach, and one zone cannot be parted");
       }
     }
-    if (ownFolder.count(zone) != 0) {
-      continue;
-    }
-    const bool clash = std::any_of(inZone.begin(), inZone.end(), [&](const auto& entry) {
-      const auto other = shared.find(entry.first);
-      return other != shared.end() && other->second != zone;
-    });
-    if (!clash) {
-      for (const auto& entry : inZone) {
-        shared.emplace(entry.first, zone);
-      }
-      continue;
-    }
+    std::string folder = folderOf(zone);
+    const auto clashes = [&](const std::string& key) {
+      const auto held = inFolder.find(key);
+      return held != inFolder.end() &&
+             std::any_of(inZone.begin(), inZone.end(),
+                         [&](const auto& entry) { return held->second.count(entry.first) != 0; });
+    };
     char zoneText[5];
     const std::string zoneNumber(zoneText, writeDecimal(zoneText, zone));
-    const std::string folder =
-        (parent.empty() ? std::string() : parent + "\\") + "ZONE" + zoneNumber;
-    zoneOutbounds_.push_back("Outbound " + folder + " " + zoneNumber);
-    folders_.push_back(folder);
-    if (folder.size() > kAttachFolderBytes) {
-      longFolders.push_back(shownText(folder));
+    if (clashes(folderKey(folder))) {
+      const std::string own = parent + "ZONE" + zoneNumber;
+      const auto unreadable = badWord("folder", own);
+      if (takesZoneOutbound(zone) && !unreadable) {
+        folder = own;
+        zoneOutbounds_.push_back("Outbound " + folder + " " + zoneNumber);
+        folders_.push_back(folder);
+      } else {
+        warn("zone " + zoneNumber +
+             " has bundle names of another zone's in one folder with ArcmailAttach, and " +
+             (unreadable ? "the folder " + shownText(own) + " would not be read as one word (" +
+                               *unreadable + ")"
+                         : std::string("Squish gives zones 4096 to 65534 no folder of their own")));
+      }
+    }
+    auto& names = inFolder[folderKey(folder)];
+    for (const auto& entry : inZone) {
+      names.emplace(entry.first, zone);
+    }
+    if (std::find(usedFolders.begin(), usedFolders.end(), folder) == usedFolders.end()) {
+      usedFolders.push_back(folder);
     }
   }
   if (nodes.size() > kMaxAttach) {
@@ -329,9 +357,11 @@ void NodesPlan::planAttach() {
          " nodes with ArcmailAttach: past 128 unsent attaches Squish logs \"Too many netmail "
          "attaches!\" (raise MaxAttach)");
   }
-  for (const std::string& folder : longFolders) {
-    warn("outbound folder " + folder +
-         " is longer than 55 bytes: an attach's subject holds 71, so the bundle's path is cut");
+  for (const std::string& folder : usedFolders) {
+    if (folder.size() > kAttachFolderBytes) {
+      warn("outbound folder " + shownText(folder) +
+           " is longer than 55 bytes: an attach's subject holds 71, so the bundle's path is cut");
+    }
   }
 }
 
@@ -396,17 +426,17 @@ void NodesPlan::planAreas() {
         const std::string conf(digits, end);
         path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
                std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
-        if (path.size() < kWordBytes) {
-          const std::string folder = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU";
-          if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
-            folders_.push_back(folder);
-          }
-        }
       }
       if (auto why = misreadArea(image, i, path)) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
         continue;
+      }
+      if (area.path().empty()) {
+        const std::string folder = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU";
+        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+          folders_.push_back(folder);
+        }
       }
       plan.path = std::string(heldPath(path));
       const std::size_t aka = area.akaIndex();
@@ -464,7 +494,14 @@ void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
   out.line(firstLine);
   std::string name = shownText(in_.inputName);
   if (name.size() > kCommentBytes) {
-    name = "..." + name.substr(name.size() - kCommentBytes);
+    // Its end, cut before a whole "%HH": a "%" only ever begins one.
+    std::size_t from = name.size() - kCommentBytes;
+    if (name[from - 1] == '%') {
+      from += 2;
+    } else if (name[from - 2] == '%') {
+      from += 1;
+    }
+    name = "..." + name.substr(from);
   }
   out.line("; from ", name, ", tolvane-nodes ", in_.version);
 }

@@ -227,13 +227,13 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
 
   FileSource in(name.c_str());
   if (!in.isOpen()) {
-    write(stderr, prefix + name + ": cannot open the file\n");
+    write(stderr, prefix + shownText(name) + ": cannot open the file\n");
     return 2;
   }
   Loaded loaded;
   if (const auto why = load(in, loaded)) {
     in.close();
-    write(stderr, prefix + name + ": " + *why + "; nothing is written\n");
+    write(stderr, prefix + shownText(name) + ": " + *why + "; nothing is written\n");
     return 1;
   }
   in.close();
