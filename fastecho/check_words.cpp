@@ -54,8 +54,9 @@ std::string revisionWords(const ConfigImage& image) {
                      " (FastEcho 1.41 writes revision 5; 1.42 and later write 6, which tolvane "
                      "does not read)";
   // Revisions 5 and 6 begin the file with a control byte; a text file
-  // begins with printable ones.
-  constexpr std::size_t kLook = 16;
+  // begins with printable ones. The revision, Flags and the two counts are
+  // looked at: the bytes before the first path.
+  constexpr std::size_t kLook = layout::header::areaCnt.offset + layout::header::areaCnt.size;
   const bool printable = std::all_of(
       image.config.begin(), image.config.begin() + kLook,
       [](auto c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; });
