@@ -148,6 +148,30 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
         withNodes(i);
         i.noArcPath = std::string(170, 'N');
       }));
+  // Node records for tolvane-nodes: links, passwords, flavours, packers
+  // (entry 0 named ZIP), a passive node, a merged record, a passthrough area.
+  const auto withNodeRecords = [](Image& i) {
+    i.nodes = 0;
+    i.headerPatches = {{1308, 'Z'}, {1309, 'I'}, {1310, 'P'}};
+    i.areas.push_back({"PASS", 0, 0, 7, 1, "", ""});
+    i.areas.back().conference = 6;
+    for (std::size_t a = 0; a < i.areas.size(); ++a) {
+      i.areas[a].conference = static_cast<std::uint16_t>(a);
+    }
+    i.nodeRecords = {
+        {2, 240, 5, 0, 0x0008, "SECRET", {0, 1, 3, 6}, {}},
+        {2, 240, 6, 0, 0xF080, "NINECHARS", {1, 3}, {}},
+        {21, 240, 5, 0, 0x1004, "A B", {1, 3, 6}, {}},
+        {2, 240, 1, 7, 0x0400, "", {1, 5}, {}},
+        {2, 240, 5, 0, 0x0000, "OTHER", {4}, {}},
+        {0, 0, 0, 0, 0, "", {3}, {}},
+    };
+  };
+  add("node-records", changed(withNodeRecords));
+  add("node-records-frontdoor", changed([&withNodeRecords](Image& i) {
+        withNodeRecords(i);
+        i.flags = 0x10;
+      }));
   add("area-count-high", changed([](Image& i) { i.areaCnt = 400; }));
 
   // Pieces at the largest size a block holds. No seed holds 399 areas: each

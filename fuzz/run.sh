@@ -4,6 +4,7 @@
 #   conversion_fuzzer   the whole conversion, checked against a second reading
 #   round_trip_fuzzer   tolvane-show's description read back and laid out again
 #   check_fuzzer        tolvane-check on any bytes as SQUISH.CFG, its report held together
+#   nodes_fuzzer        tolvane-nodes' ROUTE.CFG and NODES.CFG, their limits and passwords
 # FUZZ_SEED fixes libFuzzer's random seed. Inputs that break a target are
 # kept in build-fuzz/crashes/; rerun one with
 #   build-fuzz/fuzz/<target> build-fuzz/crashes/<target>-crash-...
@@ -15,7 +16,7 @@ tools/ensure-packages.sh cmake:cmake make:make clang:clang++ \
 
 seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets=(conversion_fuzzer round_trip_fuzzer check_fuzzer)
+targets=(conversion_fuzzer round_trip_fuzzer check_fuzzer nodes_fuzzer)
 
 echo "== fuzz: libFuzzer build (build-fuzz) =="
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DTOLVANE_FUZZ=ON

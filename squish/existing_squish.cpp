@@ -9,15 +9,6 @@ constexpr std::string_view kNodesName = "NODES.CFG";
 // Squish reads its configuration 4096 bytes at a time, the LF counted.
 constexpr std::size_t kChunkBytes = 4096;
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return upper(x) == upper(y); });
-}
-
 bool separates(char c) {
   return c == ' ' || c == '\t' || c == '\b';
 }

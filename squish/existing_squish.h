@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,18 @@
 #include "squish/text_pieces.h"
 
 namespace tolvane {
+
+// A letter a to z as its capital, any other byte as it is; and whether two
+// words are the same to Squish, which ignores the case of a to z in
+// keywords, tags and paths.
+inline char upperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline bool sameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return upperLetter(x) == upperLetter(y);
+         });
+}
 
 // What the SQUISH.CFG found in the current directory says that the text of
 // NODES.CFG depends on, read as Squish 1.12 reads its lines: 4096 bytes at a

@@ -35,15 +35,6 @@ std::string number(std::size_t n) {
   return std::to_string(n);
 }
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return upper(x) == upper(y); });
-}
-
 // A blank, tab, backspace or ";": where Squish splits a line.
 bool splitsLine(char c) {
   return c == ' ' || c == '\t' || c == '\b' || c == ';';
@@ -301,7 +292,7 @@ void NodesPlan::planAttach() {
   };
   const auto folderKey = [](std::string_view folder) {
     std::string key(heldPath(folder));
-    std::transform(key.begin(), key.end(), key.begin(), upper);
+    std::transform(key.begin(), key.end(), key.begin(), upperLetter);
     return key;
   };
   std::map<std::string, std::map<Key, std::uint16_t>> inFolder;
@@ -498,7 +489,7 @@ void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
     std::size_t from = name.size() - kCommentBytes;
     if (name[from - 1] == '%') {
       from += 2;
-    } else if (name[from - 2] == '%') {
+    } else if (from >= 2 && name[from - 2] == '%') {
       from += 1;
     }
     name = "..." + name.substr(from);

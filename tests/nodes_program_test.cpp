@@ -190,6 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
             kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
             ""},
         NodesCase{
+            {"IncludeAppendKeepsEveryOtherByte"},
+            twoNodes,
+            std::string("Secure\r\n\0\x1A\xFF\tlone\rCR ;\r\n\r\nInclude NODES.CFG.OLD", 46),
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead(false) + lines({"Password 2:240/5.0 SECRET",
+                                      "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
+            std::string("Secure\r\n\0\x1A\xFF\tlone\rCR ;\r\n\r\nInclude NODES.CFG.OLD", 46) +
+                "\r\nInclude NODES.CFG\r\n",
+            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
+            ""},
+        NodesCase{
             {"IncludePresentInAnyCaseLeavesSquishCfg"},
             twoNodes,
             std::string("include nodes.cfg ; ours\r\n"),
@@ -423,6 +434,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "SQUISH.CFG: area 1 (ONE) uses AKA 12, but the AKA table holds 11; nothing "
                         "is written\n"}),
     support::RowName());
+
+TEST(NodesProgram, NameThatCannotBeOpenedIsShownEscaped) {
+  Sandbox box;
+  support::Invocation invocation = box.invocation({"tolvane-nodes", "no\x01such\x7F"});
+  invocation.program = support::nodesProgram();
+  const support::Outcome run = support::runTolvane(invocation);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "tolvane-nodes: no%01such%7F: cannot open the file\n");
+}
 
 TEST(NodesProgram, CommandLineAsTolvaneShowTakesIt) {
   Sandbox box;

@@ -1,0 +1,297 @@
+// nodes_fuzzer: tolvane-nodes' text builders, in-process, on any bytes taken
+// as FASTECHO.CFG, node records of random bytes included, each beside a few
+// SQUISH.CFGs: none, one of CR LF lines with OutBound lines, one of LF lines
+// with Secure and BinkPoint, and the input's own last bytes, which are
+// also the input's name beside the first.
+//
+// Where tolvane would stop or refuse, nothing is built. Otherwise ROUTE.CFG
+// and NODES.CFG must come out the same each time they are made, end in a
+// line end, and keep Squish's limits: 255 bytes and 60 addresses a routing
+// line, 4096 bytes and 127 words a configuration line, 64 addresses a Pack
+// or EchoArea line. The Password lines must be exactly those of the nodes
+// whose first record holds a password Squish can read, in node order, read
+// here straight from the records' bytes. And no password may show anywhere
+// else: with every password field emptied, the texts but for their Password
+// lines, the warnings but for the ones about passwords, and the summary's
+// lists come out the same. Appending the Include keeps every byte of the
+// SQUISH.CFG. Anything else, and anything the sanitizers see, ends the run.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/stop.h"
+#include "expect.h"
+#include "fastecho/loader.h"
+#include "fastecho/nodes.h"
+#include "fastecho/source.h"
+#include "squish/existing_squish.h"
+#include "squish/nodes_text.h"
+#include "squish/ordering.h"
+#include "squish/refusals.h"
+
+namespace {
+
+using tolvane::ExistingSquish;
+using tolvane::LineEnd;
+
+constexpr std::size_t kNodeSize = 306;
+constexpr std::size_t kPasswordAt = 24;
+constexpr std::size_t kPasswordSize = 9;
+
+struct Built {
+  std::string route;
+  std::string nodes;
+  std::vector<std::string> warnings;
+  std::vector<std::string> archivers;
+  std::vector<std::string> folders;
+  LineEnd end = LineEnd::CrLf;
+};
+
+Built build(const tolvane::ConfigImage& image, const tolvane::AreaList& alist,
+            const ExistingSquish* squish, std::string_view name) {
+  const tolvane::NodeList nodes(image, image.nodeCount());
+  const tolvane::NodesPlan plan({image, alist, nodes, squish, name, "0"});
+  Built out;
+  tolvane::StringSink route(out.route);
+  EXPECT(plan.writeRoute(route));
+  tolvane::StringSink text(out.nodes);
+  EXPECT(plan.writeNodes(text));
+  // The same bytes each time they are handed over.
+  std::string again;
+  tolvane::StringSink second(again);
+  plan.writeNodes(second);
+  EXPECT(again == out.nodes);
+  out.warnings = plan.warnings();
+  out.archivers = plan.archivers();
+  out.folders = plan.folders();
+  out.end = plan.lineEnd();
+  return out;
+}
+
+std::vector<std::string_view> linesOf(std::string_view text, LineEnd end) {
+  const std::string_view ending = end == LineEnd::CrLf ? "\r\n" : "\n";
+  EXPECT(text.ends_with(ending));
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    const std::string_view line = text.substr(at, lf + 1 - at);
+    EXPECT(line.ends_with(ending));
+    lines.push_back(line.substr(0, line.size() - ending.size()));
+    at = lf + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\b')) {
+      ++at;
+    }
+    const std::size_t start = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\b') {
+      ++at;
+    }
+    if (at > start) {
+      words.push_back(line.substr(start, at - start));
+    }
+  }
+  return words;
+}
+
+bool isAddress(std::string_view word) {
+  return !word.empty() && word.front() >= '0' && word.front() <= '9' &&
+         word.find(':') != std::string_view::npos;
+}
+
+void checkRoute(const Built& b) {
+  const std::vector<std::string_view> lines = linesOf(b.route, b.end);
+  EXPECT(lines.size() >= 2);
+  EXPECT(lines[0] == tolvane::kRouteFirstLine);
+  const std::size_t endBytes = b.end == LineEnd::CrLf ? 2 : 1;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT(lines[i].size() + endBytes <= 255);
+    if (i == 1) {
+      EXPECT(lines[i].starts_with("; "));
+      continue;
+    }
+    const auto words = wordsOf(lines[i]);
+    EXPECT(words.size() >= 3 && words[0] == "Send");
+    const std::size_t head = words[2] == "NoArc" ? 3 : 2;
+    EXPECT(words.size() > head && words.size() - head <= 60);
+    for (std::size_t w = head; w < words.size(); ++w) {
+      EXPECT(isAddress(words[w]) && words[w].size() < 64);
+    }
+  }
+}
+
+// Every line of NODES.CFG but its Password lines, and those as written.
+struct NodesLines {
+  std::string other;
+  std::vector<std::string> passwords;
+};
+
+NodesLines checkNodes(const Built& b) {
+  const std::vector<std::string_view> lines = linesOf(b.nodes, b.end);
+  EXPECT(lines.size() >= 3);
+  EXPECT(lines[0] == tolvane::kNodesFirstLine);
+  EXPECT(lines[2] == "Routing ROUTE.CFG");
+  const std::size_t endBytes = b.end == LineEnd::CrLf ? 2 : 1;
+  NodesLines out;
+  for (const std::string_view line : lines) {
+    EXPECT(line.size() + endBytes <= 4096);
+    if (line.starts_with("Password ")) {
+      out.passwords.emplace_back(line);
+      continue;
+    }
+    out.other += line;
+    out.other += '\n';
+    if (line.starts_with(";")) {
+      continue;
+    }
+    const auto words = wordsOf(line);
+    EXPECT(!words.empty() && words.size() <= 127);
+    // Pack NAME ADDRESS...; EchoArea TAG PATH -FLAG... ADDRESS...
+    if (words[0] == "Pack") {
+      EXPECT(words.size() >= 3 && words.size() - 2 <= 64);
+      EXPECT(std::all_of(words.begin() + 2, words.end(), isAddress));
+    } else if (words[0] == "EchoArea") {
+      EXPECT(words.size() >= 5);
+      const auto links = std::count_if(words.begin() + 3, words.end(),
+                                       [](std::string_view w) { return !w.starts_with('-'); });
+      EXPECT(links >= 1 && links <= 64);
+    }
+  }
+  return out;
+}
+
+std::string addressText(std::span<const std::uint8_t> record) {
+  const auto part = [record](std::size_t at) {
+    return std::to_string(record[at] | (record[at + 1] << 8));
+  };
+  return part(0) + ":" + part(2) + "/" + part(4) + "." + part(6);
+}
+
+// The Password lines the records call for, read from their bytes: for each
+// address whose zone is not 0, its first record's password, when it is not
+// empty, shorter than nine bytes and of bytes above 0x20 but ";".
+std::vector<std::string> expectedPasswords(std::span<const std::uint8_t> records) {
+  std::vector<std::string> seen;
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at + kNodeSize <= records.size(); at += kNodeSize) {
+    const auto record = records.subspan(at, kNodeSize);
+    if ((record[0] | record[1]) == 0) {
+      continue;
+    }
+    const std::string address = addressText(record);
+    if (std::find(seen.begin(), seen.end(), address) != seen.end()) {
+      continue;
+    }
+    seen.push_back(address);
+    std::string password;
+    for (std::size_t i = 0; i < kPasswordSize && record[kPasswordAt + i] != 0; ++i) {
+      password += static_cast<char>(record[kPasswordAt + i]);
+    }
+    const bool readable = !password.empty() && password.size() < kPasswordSize &&
+                          std::none_of(password.begin(), password.end(), [](char c) {
+                            return static_cast<unsigned char>(c) < 0x21 || c == ';';
+                          });
+    if (readable) {
+      out.push_back("Password " + address + " " + password);
+    }
+  }
+  return out;
+}
+
+bool aboutPassword(const std::string& warning) {
+  return warning.ends_with(
+             ": its packet password has 9 characters, which overrun Squish's "
+             "9-byte buffer: no Password line") ||
+         warning.ends_with(
+             ": its packet password holds a blank, tab, backspace, \";\" or control "
+             "byte, where Squish splits the line: no Password line");
+}
+
+void checkAppend(const std::string& old, const ExistingSquish& facts) {
+  tolvane::IncludedSquish appended(old, facts);
+  const std::string text = tolvane::wholeText(appended);
+  const std::string end = facts.lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
+  const bool ended = old.empty() || old.back() == '\n';
+  EXPECT(text == old + (ended ? "" : end) + "Include NODES.CFG" + end);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  const auto image = std::make_unique<tolvane::ConfigImage>();
+  tolvane::AreaList alist;
+  try {
+    tolvane::MemorySource in(bytes);
+    tolvane::loadImage(in, *image);
+    if (!tolvane::findRefusals(*image).empty()) {
+      return 0;
+    }
+    tolvane::orderAreas(*image, alist);
+  } catch (const tolvane::Stop& stop) {
+    EXPECT(stop.kind() == tolvane::Stop::Kind::Check);
+    return 0;
+  }
+
+  const std::string tail(
+      reinterpret_cast<const char*>(data) + size - std::min<std::size_t>(size, 700),
+      std::min<std::size_t>(size, 700));
+  const std::optional<std::string> squishes[] = {
+      std::nullopt,
+      std::string("Address 2:240/1.0\r\nOutBound C:\\FD\\OUT\r\nOutbound C:\\FD\\OUT 3\r\n"
+                  "Outbound C:\\FD\\Z2 2\r\nInclude nodes.cfg\r\n"),
+      std::string("Secure\nBinkPoint\nOutBound C:\\OUT\nOutbound C:\\ALL"),
+      tail,
+  };
+  const std::vector<std::string> wanted = expectedPasswords(image->nodes.span());
+  for (const auto& squish : squishes) {
+    std::optional<ExistingSquish> facts;
+    if (squish) {
+      facts = tolvane::readExistingSquish(*squish);
+      checkAppend(*squish, *facts);
+    }
+    const ExistingSquish* const found = facts ? &*facts : nullptr;
+    // The input's name: its last bytes, up to past where it is cut.
+    const std::string_view name =
+        squish ? std::string_view("FASTECHO.CFG") : std::string_view(tail).substr(0, 230);
+    const Built built = build(*image, alist, found, name);
+    checkRoute(built);
+    const NodesLines lines = checkNodes(built);
+    EXPECT(lines.passwords == wanted);
+
+    // The same with every password field emptied, then put back.
+    std::vector<std::uint8_t> saved(image->nodes.span().begin(), image->nodes.span().end());
+    const auto records = image->nodes.span();
+    for (std::size_t at = 0; at + kNodeSize <= records.size(); at += kNodeSize) {
+      std::fill_n(records.begin() + static_cast<std::ptrdiff_t>(at + kPasswordAt), kPasswordSize,
+                  std::uint8_t{0});
+    }
+    const Built blank = build(*image, alist, found, name);
+    std::copy(saved.begin(), saved.end(), records.begin());
+
+    EXPECT(blank.route == built.route);
+    EXPECT(checkNodes(blank).other == lines.other);
+    std::vector<std::string> warnings;
+    std::copy_if(built.warnings.begin(), built.warnings.end(), std::back_inserter(warnings),
+                 [](const std::string& w) { return !aboutPassword(w); });
+    EXPECT(warnings == blank.warnings);
+    EXPECT(built.archivers == blank.archivers && built.folders == blank.folders);
+    for (const std::string& warning : built.warnings) {
+      EXPECT(warning.find('\n') == std::string::npos && warning.find('\r') == std::string::npos);
+    }
+  }
+  return 0;
+}
