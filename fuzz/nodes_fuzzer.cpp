@@ -1,20 +1,21 @@
 // nodes_fuzzer: tolvane-nodes' text builders, in-process, on any bytes taken
 // as FASTECHO.CFG, node records of random bytes included, each beside a few
 // SQUISH.CFGs: none, one of CR LF lines with OutBound lines, one of LF lines
-// with Secure and BinkPoint, and the input's own last bytes, which are
-// also the input's name beside the first.
+// with Secure and BinkPoint, and the input's own last bytes, which are also
+// the input's name beside the first.
 //
 // Where tolvane would stop or refuse, nothing is built. Otherwise ROUTE.CFG
 // and NODES.CFG must come out the same each time they are made, end in a
 // line end, and keep Squish's limits: 255 bytes and 60 addresses a routing
 // line, 4096 bytes and 127 words a configuration line, 64 addresses a Pack
-// or EchoArea line. The Password lines must be exactly those of the nodes
-// whose first record holds a password Squish can read, in node order, read
-// here straight from the records' bytes. And no password may show anywhere
-// else: with every password field emptied, the texts but for their Password
-// lines, the warnings but for the ones about passwords, and the summary's
-// lists come out the same. Appending the Include keeps every byte of the
-// SQUISH.CFG. Anything else, and anything the sanitizers see, ends the run.
+// or EchoArea line; and no NoArc beside ArcmailAttach. The Password lines
+// must be exactly those of the nodes whose first record holds a password
+// Squish can read, in node order, read here straight from the records'
+// bytes. And no password may show anywhere else: with every password field
+// emptied, the texts but for their Password lines, the warnings but for the
+// ones about passwords, and the summary's lists come out the same.
+// Appending the Include keeps every byte of the SQUISH.CFG. Anything else,
+// and anything the sanitizers see, ends the run.
 
 #include <algorithm>
 #include <cstddef>
@@ -271,6 +272,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRoute(built);
     const NodesLines lines = checkNodes(built);
     EXPECT(lines.passwords == wanted);
+    // Squish sends no bare packets as attaches.
+    const std::string_view attach =
+        built.end == LineEnd::CrLf ? "\nArcmailAttach\r\n" : "\nArcmailAttach\n";
+    EXPECT(built.nodes.find(attach) == std::string::npos ||
+           built.route.find(" NoArc ") == std::string::npos);
 
     // The same with every password field emptied, then put back.
     std::vector<std::uint8_t> saved(image->nodes.span().begin(), image->nodes.span().end());

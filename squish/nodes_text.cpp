@@ -264,10 +264,11 @@ void NodesPlan::planNodes() {
 
 void NodesPlan::planAttach() {
   const auto& nodes = in_.nodes.nodes();
-  // A bundle's name: a node's net and node, a point's node and point.
-  using Key = std::tuple<bool, std::uint16_t, std::uint16_t>;
+  // A bundle's name: a node's net and node, a point's node and point, both
+  // written the same way, so that a node and a point can share one too.
+  using Key = std::pair<std::uint16_t, std::uint16_t>;
   const auto keyOf = [](const Address& a) {
-    return a.point != 0 ? Key{true, a.node, a.point} : Key{false, a.net, a.node};
+    return a.point != 0 ? Key{a.node, a.point} : Key{a.net, a.node};
   };
   std::vector<std::uint16_t> zones;
   for (const Node& node : nodes) {
@@ -307,7 +308,7 @@ void NodesPlan::planAttach() {
       }
       const auto [at, fresh] = inZone.insert({keyOf(node.address), node.address});
       if (!fresh) {
-        warn("points " + addressText(at->second) + " and " + addressText(node.address) +
+        warn("nodes " + addressText(at->second) + " and " + addressText(node.address) +
              " have the same bundle name with ArcmailAttach, and one zone cannot be parted");
       }
     }

@@ -290,6 +290,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "path).",
                        "Outbound C:\\FD\\ZONE21 21", "Pack ZIP 2:240/5.0 21:240/5.0", kOneLink}),
             {}},
+        PlanCase{{"AttachNodeAndPointOfOneBundleNameInOneZone"},
+                 oneNodeWith([](Image& image) {
+                   attachTwoZones(image);
+                   image.nodeRecords = {Node{2, 16, 32, 0, 0x0000, "", {0}},
+                                        Node{2, 5, 16, 32, 0x0000, "", {}}};
+                 }),
+                 kSecureOn,
+                 lines({kAttachLines.begin()[3], kAttachLines.begin()[4], "ArcmailAttach",
+                        "Pack ZIP 2:16/32.0 2:5/16.32", "EchoArea ONE C:\\MSG\\ONE -$ 2:16/32.0"}),
+                 {"nodes 2:16/32.0 and 2:5/16.32 have the same bundle name with ArcmailAttach, "
+                  "and one zone cannot be parted"}},
         PlanCase{{"MoreThan128NodesUnderArcmailAttach"},
                  [] {
                    Image image = support::baseImage();
