@@ -293,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{"AttachNodeAndPointOfOneBundleNameInOneZone"},
                  oneNodeWith([](Image& image) {
                    attachTwoZones(image);
-                   image.nodeRecords = {Node{2, 16, 32, 0, 0x0000, "", {0}},
-                                        Node{2, 5, 16, 32, 0x0000, "", {}}};
+                   image.nodeRecords = {Node{2, 16, 32, 0, 0x0000, "", {0}, {}},
+                                        Node{2, 5, 16, 32, 0x0000, "", {}, {}}};
                  }),
                  kSecureOn,
                  lines({kAttachLines.begin()[3], kAttachLines.begin()[4], "ArcmailAttach",
