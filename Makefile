@@ -25,7 +25,7 @@ build:
 	cmake --build --preset default -j $(JOBS)
 
 # Walks the bundled example through a migration in scratch/: tolvane-show,
-# tolvane in both modes, tolvane-check (tools/run-example.sh).
+# tolvane in both modes, tolvane-nodes, tolvane-check (tools/run-example.sh).
 run:
 	@tools/ensure-packages.sh $(BUILD_PACKAGES)
 	@JOBS=$(JOBS) tools/run-example.sh

@@ -1,5 +1,5 @@
 // mkbench: writes the inputs of the bench, each as DIR/FASTECHO.CFG:
-//   mkbench LARGEST_DIR ONE_AREA_DIR [HALF_DIR]
+//   mkbench LARGEST_DIR ONE_AREA_DIR [HALF_DIR [HUB_DIR]]
 //
 // The largest is the biggest image the loader takes: 214 nodes and 399 areas
 // (each table just under the 65535-byte block limit), 65535 bytes of
@@ -11,8 +11,18 @@
 // extension data and 32767 trailing bytes. The one-area input is the
 // smallest that converts: a short header, one AKA, one node, one area, no
 // tail.
+//
+// The hub input is a system like a large hub's, for tolvane-nodes: the
+// largest's header, AKAs, extension data and trailing bytes, 399 areas and
+// 214 real node records. Every area is an echo area that Squish reads as
+// written (long tags and paths, each word under 64 bytes), a few of them
+// passthrough areas with their own path, and each is linked to 5 to 20
+// nodes. Each node has a packet password of 8 characters, a flavour and a
+// packer: one of the four entries of the packer table, or none (bare
+// packets).
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -112,6 +122,59 @@ fixture::Image half() {
   return filledImage(kMaxNodes / 2, (kMaxAreas + 1) / 2, kMaxBlock / 2, kMaxBlock / 2);
 }
 
+using tolvane::description::kCrashFlag;
+using tolvane::description::kDirectFlag;
+using tolvane::description::kHoldFlag;
+using tolvane::description::kPackerShift;
+
+// Bare packets: the packer value that names no entry of the packer table.
+constexpr std::uint16_t kNoPacking = 15;
+constexpr std::size_t kPassthroughEvery = 25;
+
+fixture::Image hub() {
+  fixture::Image image = largest();
+  // NoArcPath ends before the packer table, as in FastEcho's own files.
+  image.noArcPath = "C:\\FD\\NOARC";
+  image.packers[0] = {"ZIP", "PKZIP -a -m", "@"};
+  image.packers[1] = {"ARJ", "ARJ m -e -y", "!"};
+  image.packers[2] = {"LHA", "LHA m /m", "@"};
+  image.packers[3] = {"ARC", "PKPAK m", "@"};
+
+  image.nodes = 0;
+  for (std::size_t i = 0; i < kMaxNodes; ++i) {
+    fixture::Node node;
+    node.zone = static_cast<std::uint16_t>(1 + i % 4);
+    node.net = static_cast<std::uint16_t>(100 + i / 4);
+    node.node = static_cast<std::uint16_t>(1 + i % 37);
+    node.point = static_cast<std::uint16_t>(i % 10 == 9 ? i % 7 + 1 : 0);
+    const std::uint16_t flavour =
+        std::array<std::uint16_t, 4>{0, kCrashFlag, kDirectFlag, kHoldFlag}[i % 4];
+    const std::uint16_t packer = i % 5 == 4 ? kNoPacking : static_cast<std::uint16_t>(i % 4);
+    node.flags = static_cast<std::uint16_t>(flavour | packer << kPackerShift);
+    node.password = "PW" + padded(i, 6);
+    image.nodeRecords.push_back(node);
+  }
+
+  for (std::size_t i = 0; i < image.areas.size(); ++i) {
+    auto& area = image.areas[i];
+    area.type = 0;
+    area.storage = i % kPassthroughEvery == 0 ? 7 : static_cast<std::uint8_t>(1 + i % 2);
+    area.conference = static_cast<std::uint16_t>(i);
+    area.board = 0x4000;
+    // 5 to 20 links, spread over all the nodes (17 and 214 share no factor,
+    // so the nodes of one area differ).
+    const std::size_t links = 5 + i * 7 % 16;
+    for (std::size_t k = 0; k < links; ++k) {
+      image.nodeRecords[(i * 13 + k * 17) % kMaxNodes].areas.push_back(
+          static_cast<std::uint16_t>(i));
+    }
+  }
+  for (auto& node : image.nodeRecords) {
+    std::sort(node.areas.begin(), node.areas.end());
+  }
+  return image;
+}
+
 fixture::Image oneArea() {
   fixture::Image image;
   image.netmailPath = "C:\\FD\\NETMAIL";
@@ -144,11 +207,11 @@ bool write(const std::string& dir, const fixture::Image& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s LARGEST_DIR ONE_AREA_DIR [HALF_DIR]\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: %s LARGEST_DIR ONE_AREA_DIR [HALF_DIR [HUB_DIR]]\n", argv[0]);
     return 2;
   }
   const bool written = write(argv[1], largest()) && write(argv[2], oneArea()) &&
-                       (argc == 3 || write(argv[3], half()));
+                       (argc < 4 || write(argv[3], half())) && (argc < 5 || write(argv[4], hub()));
   return written ? 0 : 1;
 }

@@ -10,7 +10,10 @@
 # It measures wall time, instructions, peak memory and page faults, first in
 # a tmpfs folder (/dev/shm), where flushes to disk cost nothing and so hide
 # no computation, then in a folder on disk; and the instructions each area
-# adds. Prints the results as markdown tables.
+# adds. Then, on an input like a large hub's (every area an echo area linked
+# to 5 to 20 of 214 real nodes), tolvane-nodes against tolvane -5d on the
+# same input: the instructions each link written costs beyond tolvane's own
+# run, and peak memory. Prints the results as markdown tables.
 #   BENCH_PAIRS     alternating timed pairs (default 41, at least 30)
 #   BENCH_TMPFS     the tmpfs folder to work in (default /dev/shm)
 #   BENCH_DISK      the folder on disk to work in (default build-bench)
@@ -32,6 +35,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 tolvane=$root/build-bench/tolvane
+nodes=$root/build-bench/tolvane-nodes
 floor=$root/build-bench/bench/floor
 pairclock=$root/build-bench/bench/pairclock
 cp_bin=$(command -v cp)
@@ -40,9 +44,9 @@ tmpfs=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/tolvane-bench.XXXXXX")
 disk=$(mktemp -d "${BENCH_DISK:-$root/build-bench}/tolvane-bench.XXXXXX")
 trap 'rm -rf "$tmpfs" "$disk"' EXIT INT TERM
 for place in "$tmpfs" "$disk"; do
-  mkdir -p "$place/largest" "$place/half" "$place/one" \
-    "$place/run-tolvane" "$place/run-floor" "$place/run-cp"
-  build-bench/bench/mkbench "$place/largest" "$place/one" "$place/half"
+  mkdir -p "$place/largest" "$place/half" "$place/one" "$place/hub" \
+    "$place/run-tolvane" "$place/run-floor" "$place/run-cp" "$place/run-hub"
+  build-bench/bench/mkbench "$place/largest" "$place/one" "$place/half" "$place/hub"
 done
 areas_largest=399
 areas_half=200
@@ -62,11 +66,13 @@ instructions() {
 
 # Peak resident memory in KiB and page faults (minor ones: the pages a run
 # touches first; nothing here waits for the disk to read): the medians of
-# five runs, as "KIB FAULTS".
+# five runs, as "KIB FAULTS". With PREPARE set, that command runs in the
+# folder before each run, unmeasured.
 memory() {
   dir=$1
   shift
   for _ in 1 2 3 4 5; do
+    if [ -n "${PREPARE:-}" ]; then (cd "$dir" && eval "$PREPARE"); fi
     (cd "$dir" && /usr/bin/time -f '%M %R' "$@" 2>&1 >/dev/null) | tail -n 1
   done >"$dir/memory"
   kib=$(cut -d' ' -f1 "$dir/memory" | sort -n | sed -n 3p)
@@ -83,7 +89,10 @@ report=$tmpfs/report
   echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Linux $(uname -r); $compiler; $cp_version."
   echo "Largest input: $size bytes (214 nodes, $areas_largest areas, all 16 AKAs, 65535 bytes" \
     "of extension data, 65535 trailing bytes); half: 107 nodes, $areas_half areas, half the" \
-    "extension data and trailing bytes; one-area: one node, one area."
+    "extension data and trailing bytes; one-area: one node, one area. Hub: the largest's" \
+    "header, AKAs, extension data and trailing bytes, $areas_largest echo areas (16 of them" \
+    "passthrough), each linked to 5 to 20 of 214 real nodes (each with a password, a flavour" \
+    "and a packer of four, or none)."
 } >"$report"
 
 for place in "$tmpfs" "$disk"; do
@@ -171,6 +180,68 @@ for place in "$tmpfs" "$disk"; do
     echo "| --- | ---: | ---: | ---: | ---: | ---: | --- | --- |"
     echo "| instructions (callgrind) | $ir_one | $ir_half | $ir_tolvane | $area_to_half |" \
       "$area_to_largest | $t_area | $m_area |"
+  } >>"$report"
+
+  # tolvane-nodes on the hub: tolvane -5d writes SQUISH.CFG, then each
+  # measured run of tolvane-nodes starts as a migration's first does, from
+  # that SQUISH.CFG alone (it appends the Include and writes NODES.CFG and
+  # ROUTE.CFG new); the second run finds all three as the first left them.
+  hub=$place/run-hub
+  if ! (cd "$hub" && rm -f NODES.CFG ROUTE.CFG && FE=$place/hub "$tolvane" -5d) ||
+    ! cp "$hub/SQUISH.CFG" "$hub/SQUISH.tolvane" ||
+    ! (cd "$hub" && FE=$place/hub "$nodes" >/dev/null 2>"$hub/warnings") ||
+    [ ! -s "$hub/NODES.CFG" ] || [ ! -s "$hub/ROUTE.CFG" ]; then
+    echo "tolvane-nodes did not write the hub's NODES.CFG and ROUTE.CFG" >&2
+    exit 1
+  fi
+  # The links written: the addresses after the flags of NODES.CFG's
+  # EchoArea lines (a -p address is a flag).
+  links=$(tr -d '\r' <"$hub/NODES.CFG" | awk '$1 == "EchoArea" {
+      for (i = 4; i <= NF; ++i) if ($i ~ /^[0-9]+:[0-9]+\/[0-9]+\.[0-9]+$/) ++n
+    } END { print n + 0 }')
+  hub_warnings=$(wc -l <"$hub/warnings")
+  first_run='cp SQUISH.tolvane SQUISH.CFG && rm -f NODES.CFG ROUTE.CFG'
+  echo "tolvane-nodes on the hub ($links links)"
+  ir_hub_tolvane=$(FE=$place/hub instructions "$hub" "$tolvane" -5d)
+  (cd "$hub" && eval "$first_run")
+  ir_hub_nodes=$(FE=$place/hub instructions "$hub" "$nodes")
+  ir_hub_again=$(FE=$place/hub instructions "$hub" "$nodes")
+  # shellcheck disable=SC2046
+  set -- $(FE=$place/hub memory "$hub" "$tolvane" -5d)
+  rss_hub_tolvane=$1 pf_hub_tolvane=$2
+  # shellcheck disable=SC2046
+  set -- $(PREPARE=$first_run FE=$place/hub memory "$hub" "$nodes")
+  rss_hub_nodes=$1 pf_hub_nodes=$2
+  # shellcheck disable=SC2046
+  set -- $(FE=$place/hub memory "$hub" "$nodes")
+  rss_hub_again=$1 pf_hub_again=$2
+  per_link=$(per_area "$ir_hub_nodes" "$ir_hub_tolvane" "$links")
+  per_link_again=$(per_area "$ir_hub_again" "$ir_hub_tolvane" "$links")
+  rss_hub_extra=$((rss_hub_nodes - rss_hub_tolvane))
+  rss_hub_extra_again=$((rss_hub_again - rss_hub_tolvane))
+  if [ "$place" = "$tmpfs" ]; then
+    t_link="≤ 60" m_link=$(met "$per_link" 60) m_link_again=$(met "$per_link_again" 60)
+    t_hub_rss="≤ +256 KiB" m_hub_rss=$(met "$rss_hub_extra" 256)
+    m_hub_rss_again=$(met "$rss_hub_extra_again" 256)
+  else
+    t_link="" m_link="" m_link_again="" t_hub_rss="" m_hub_rss="" m_hub_rss_again=""
+  fi
+  {
+    echo
+    echo "| hub input, $links links written | tolvane -5d | tolvane-nodes, first run |" \
+      "each link beyond tolvane | target | met | tolvane-nodes, second run |" \
+      "each link beyond tolvane | met |"
+    echo "| --- | ---: | ---: | ---: | --- | --- | ---: | ---: | --- |"
+    echo "| instructions (callgrind) | $ir_hub_tolvane | $ir_hub_nodes | $per_link | $t_link |" \
+      "$m_link | $ir_hub_again | $per_link_again | $m_link_again |"
+    echo "| peak resident memory | $rss_hub_tolvane KiB | $rss_hub_nodes KiB |" \
+      "$(signed "$rss_hub_extra") KiB | $t_hub_rss | $m_hub_rss | $rss_hub_again KiB |" \
+      "$(signed "$rss_hub_extra_again") KiB | $m_hub_rss_again |"
+    echo "| page faults | $pf_hub_tolvane | $pf_hub_nodes | $(signed $((pf_hub_nodes - pf_hub_tolvane))) |" \
+      "| | $pf_hub_again | $(signed $((pf_hub_again - pf_hub_tolvane))) | |"
+    echo
+    echo "tolvane-nodes wrote $(wc -c <"$hub/NODES.CFG") bytes of NODES.CFG and" \
+      "$(wc -c <"$hub/ROUTE.CFG") bytes of ROUTE.CFG, with $hub_warnings warnings."
   } >>"$report"
 done
 

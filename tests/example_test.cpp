@@ -1,6 +1,6 @@
 // Keeps the bundled example in step: its FASTECHO.CFG is what its
-// description lays out, and converting it gives the committed SQUISH.CFG
-// files in both modes.
+// description lays out, converting it gives the committed SQUISH.CFG files
+// in both modes, and the walk of `make run` holds on every host.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,37 @@ TEST(Example, ConvertsToTheCommittedOutputs) {
               support::readFile(kExamples / (std::string("SQUISH") + mode + ".CFG")))
         << mode;
   }
+}
+
+// `make run`'s five-part walk: tolvane, then tolvane-nodes beside its
+// SQUISH.CFG, which gains only the Include; a second tolvane-nodes changes
+// no byte of the three files.
+TEST(Example, NodesAddOnlyTheIncludeAndRunAgainToTheSameBytes) {
+  support::TempDir work;
+  support::Invocation convert;
+  convert.argv = {"tolvane", "-5d"};
+  convert.fe = kExamples.string();
+  convert.cwd = work.path();
+  ASSERT_EQ(support::runTolvane(convert).status, 0);
+  const std::string converted = support::readFile(work / "SQUISH.CFG");
+
+  support::Invocation nodes = convert;
+  nodes.program = support::nodesProgram();
+  nodes.argv = {"tolvane-nodes"};
+  const support::Outcome first = support::runTolvane(nodes);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(support::readFile(work / "SQUISH.CFG"), converted + "Include NODES.CFG\r\n");
+  const std::string route = support::readFile(work / "ROUTE.CFG");
+  const std::string nodesText = support::readFile(work / "NODES.CFG");
+  EXPECT_TRUE(route.starts_with("; ROUTE.CFG written by tolvane-nodes\r\n"));
+  EXPECT_TRUE(nodesText.starts_with("; NODES.CFG written by tolvane-nodes\r\n"));
+
+  const support::Outcome second = support::runTolvane(nodes);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, first.err);
+  EXPECT_EQ(support::readFile(work / "SQUISH.CFG"), converted + "Include NODES.CFG\r\n");
+  EXPECT_EQ(support::readFile(work / "ROUTE.CFG"), route);
+  EXPECT_EQ(support::readFile(work / "NODES.CFG"), nodesText);
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ std::string nodesHead(bool secure = true, const std::string& end = "\r\n") {
 Image twoNodes() {
   Image image = support::baseImage();
   image.nodes = 0;
-  image.nodeRecords = {Node{2, 240, 5, 0, 0xF008, "SECRET", {0}},
-                       Node{2, 240, 6, 0, 0xF000, "", {0}}};
+  image.nodeRecords = {Node{2, 240, 5, 0, 0xF008, "SECRET", {0}, {}},
+                       Node{2, 240, 6, 0, 0xF000, "", {0}, {}}};
   return image;
 }
 
@@ -125,7 +125,7 @@ Image manyLinks() {
   Image image = support::baseImage();
   image.nodes = 0;
   for (std::uint16_t n = 1; n <= 65; ++n) {
-    image.nodeRecords.push_back(Node{2, 240, n, 0, 0xF000, "", {0}});
+    image.nodeRecords.push_back(Node{2, 240, n, 0, 0xF000, "", {0}, {}});
   }
   return image;
 }
@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
               Image image = twoNodes();
               image.areas.push_back(
                   {.tag = "TWO", .path = "C:\\MSG\\TWO\\", .orderText = "", .conference = 1});
-              image.nodeRecords.push_back(Node{2, 240, 5, 0, 0x0080, "OTHER", {1}});
-              image.nodeRecords.push_back(Node{0, 0, 0, 0, 0, "", {1}});
+              image.nodeRecords.push_back(Node{2, 240, 5, 0, 0x0080, "OTHER", {1}, {}});
+              image.nodeRecords.push_back(Node{0, 0, 0, 0, 0, "", {1}, {}});
               return image;
             },
             kSquish,
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Image image = twoNodes();
                     image.flags = 0x10;  // FrontDoor
                     image.outboundPath = "C:\\FD\\OUT";
-                    image.nodeRecords[1] = Node{21, 240, 5, 0, 0xF008, "", {0}};
+                    image.nodeRecords[1] = Node{21, 240, 5, 0, 0xF008, "", {0}, {}};
                     return image;
                   },
                   kSquish,

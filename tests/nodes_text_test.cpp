@@ -79,7 +79,7 @@ std::string lines(std::initializer_list<std::string> each) {
 Image oneNode() {
   Image image = support::baseImage();
   image.nodes = 0;
-  image.nodeRecords = {Node{2, 240, 5, 0, 0xF000, "", {0}}};
+  image.nodeRecords = {Node{2, 240, 5, 0, 0xF000, "", {0}, {}}};
   return image;
 }
 
@@ -119,7 +119,7 @@ void attachTwoZones(Image& image) {
   image.flags = 0x10;
   image.outboundPath = "C:\\FD\\OUT";
   image.nodeRecords[0].flags = 0;
-  image.nodeRecords.push_back(Node{21, 240, 5, 0, 0x0000, "", {}});
+  image.nodeRecords.push_back(Node{21, 240, 5, 0, 0x0000, "", {}, {}});
   image.headerPatches = {{1308, 'Z'}, {1309, 'I'}, {1310, 'P'}};
 }
 
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           .orderText = "",
                                           .conference = 1});
                    image.nodeRecords[0].areas = {0, 1};
-                   image.nodeRecords.push_back(Node{2, 240, 6, 0, 0xF400, "", {0, 1}});
+                   image.nodeRecords.push_back(Node{2, 240, 6, 0, 0xF400, "", {0, 1}, {}});
                    return image.bytes();
                  },
                  kSecureOn,
@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{"OwnPointsWithoutMailerFlagWarnWithoutBinkPoint"},
                  [] {
                    Image image = oneNode();
-                   image.nodeRecords[0] = Node{2, 240, 1, 7, 0xF000, "", {0}};
-                   image.nodeRecords.push_back(Node{2, 240, 2, 3, 0xF000, "", {}});
+                   image.nodeRecords[0] = Node{2, 240, 1, 7, 0xF000, "", {0}, {}};
+                   image.nodeRecords.push_back(Node{2, 240, 2, 3, 0xF000, "", {}, {}});
                    return image.bytes();
                  },
                  kSecureOn,
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                    Image image = oneNode();
                    image.flags = 0x40;
-                   image.nodeRecords[0] = Node{2, 240, 1, 7, 0xF000, "", {0}};
+                   image.nodeRecords[0] = Node{2, 240, 1, 7, 0xF000, "", {0}, {}};
                    return image.bytes();
                  },
                  kSecureOn,
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{"OwnPointsWithBinkPointInSquishCfgInAnyCase"},
                  [] {
                    Image image = oneNode();
-                   image.nodeRecords[0] = Node{2, 240, 1, 7, 0xF000, "", {0}};
+                   image.nodeRecords[0] = Node{2, 240, 1, 7, 0xF000, "", {0}, {}};
                    return image.bytes();
                  },
                  kSecureOn + "binkpoint\r\n",
@@ -293,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{"AttachNodeAndPointOfOneBundleNameInOneZone"},
                  oneNodeWith([](Image& image) {
                    attachTwoZones(image);
-                   image.nodeRecords = {Node{2, 16, 32, 0, 0x0000, "", {0}},
-                                        Node{2, 5, 16, 32, 0x0000, "", {}}};
+                   image.nodeRecords = {Node{2, 16, 32, 0, 0x0000, "", {0}, {}},
+                                        Node{2, 5, 16, 32, 0x0000, "", {}, {}}};
                  }),
                  kSecureOn,
                  lines({kAttachLines.begin()[3], kAttachLines.begin()[4], "ArcmailAttach",
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                    image.flags = 0x20;
                    image.headerPatches = {{1308, 'A'}, {1309, 'R'}, {1310, 'J'}};
                    for (std::uint16_t n = 1; n <= 129; ++n) {
-                     image.nodeRecords.push_back(Node{2, 241, n, 0, 0x0000, "", {}});
+                     image.nodeRecords.push_back(Node{2, 241, n, 0, 0x0000, "", {}, {}});
                    }
                    return image.bytes();
                  },

@@ -1,9 +1,11 @@
 #!/bin/sh
 # make dist: the release archives, in build-dist/:
-#   tolvane-<version>-linux-x86_64.tar.gz    static programs, man pages,
-#                                            README, CHANGELOG, the example
-#   tolvane-<version>-windows-x86_64.zip     the .exe programs, README and
-#                                            CHANGELOG with CR LF, the example
+#   tolvane-<version>-linux-x86_64.tar.gz    the four static programs, their
+#                                            man pages, README, CHANGELOG,
+#                                            the example
+#   tolvane-<version>-windows-x86_64.zip     the four .exe programs, README,
+#                                            CHANGELOG and the example, every
+#                                            text file with CR LF
 #   SHA256SUMS
 # Two runs give the same bytes: every file gets the time SOURCE_DATE_EPOCH
 # (the last commit's, unless set), entries are sorted, owners and modes are
@@ -26,6 +28,11 @@ out=build-dist
 rm -rf "$out"
 mkdir -p "$out"
 
+programs="tolvane tolvane-show tolvane-nodes tolvane-check"
+# The example: its text files, then the one binary file.
+example_text="FASTECHO.txt SQUISH-5d.CFG SQUISH-4d.CFG compress.cfg"
+example_binary="FASTECHO.CFG"
+
 # Both builds take the release flags of the presets dist-linux and
 # dist-windows: no debug information, no build paths, stripped by the linker.
 echo "== building the Linux programs (build-dist/linux) =="
@@ -36,11 +43,8 @@ echo "== building the Windows programs (build-dist/windows) =="
 cmake --preset dist-windows >/dev/null
 cmake --build --preset dist-windows -j "$jobs" >/dev/null
 
-programs="tolvane tolvane-show tolvane-check"
-examples="FASTECHO.txt FASTECHO.CFG SQUISH-5d.CFG SQUISH-4d.CFG compress.cfg"
-
-# Lays out one archive's tree: programs from build-dist/<host>, the example,
-# and README and CHANGELOG as text of that host.
+# Lays out one archive's tree: programs from build-dist/<host> and the
+# example's binary FASTECHO.CFG; the text files follow per host.
 stage() {
   host=$1
   suffix=$2
@@ -49,7 +53,7 @@ stage() {
   for program in $programs; do
     cp "$out/$host/$program$suffix" "$dir/"
   done
-  for file in $examples; do
+  for file in $example_binary; do
     cp "examples/$file" "$dir/examples/"
   done
 }
@@ -58,13 +62,25 @@ stage linux ""
 dir=$out/stage-linux/tolvane-$version
 mkdir -p "$dir/man/man1"
 cp README.md CHANGELOG.md "$dir/"
-cp tolvane.1 tolvane-show.1 tolvane-check.1 "$dir/man/man1/"
+for file in $example_text; do
+  cp "examples/$file" "$dir/examples/"
+done
+for program in $programs; do
+  cp "$program.1" "$dir/man/man1/"
+done
 
 stage windows .exe
 dir=$out/stage-windows/tolvane-$version
-# Notepad and TYPE want CR LF; the example's text keeps what it has.
+# Notepad, TYPE and Squish for DOS and Windows want CR LF: every text file
+# gets it, whatever line ends it has in the tree.
+crlf() {
+  sed 's/\r$//; s/$/\r/' "$1" >"$2"
+}
 for file in README.md CHANGELOG.md; do
-  sed 's/\r$//; s/$/\r/' "$file" >"$dir/${file%.md}.txt"
+  crlf "$file" "$dir/${file%.md}.txt"
+done
+for file in $example_text; do
+  crlf "examples/$file" "$dir/examples/$file"
 done
 
 # Fixed modes and times for everything staged.

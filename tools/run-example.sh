@@ -1,10 +1,11 @@
 #!/bin/sh
 # make run: builds the programs quietly and walks the bundled example
 # through a migration in scratch/: tolvane-show reads examples/FASTECHO.CFG
-# aloud, tolvane converts it in both address modes, and tolvane-check reads
-# the five-part result the way Squish will, with examples/compress.cfg
-# beside it. A status of 1 from tolvane-check is a finding to show, not a
-# failure of the walk.
+# aloud, tolvane converts it in both address modes, tolvane-nodes writes the
+# links, passwords, packers and routes of its node records beside the
+# five-part SQUISH.CFG, and tolvane-check reads that result the way Squish
+# will, with examples/compress.cfg beside it. A status of 1 from
+# tolvane-check is a finding to show, not a failure of the walk.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -30,15 +31,27 @@ for mode in 5d 4d; do
   cat "scratch/$mode/SQUISH.CFG"
 done
 
+echo
+echo "== cd scratch/5d && FE=../../examples tolvane-nodes =="
+(cd scratch/5d && FE=../../examples ../../build/tolvane-nodes)
+for file in ROUTE.CFG NODES.CFG; do
+  echo
+  echo "== scratch/5d/$file =="
+  cat "scratch/5d/$file"
+done
+echo
+echo "== the end of scratch/5d/SQUISH.CFG, where tolvane-nodes added its Include =="
+tail -n 3 scratch/5d/SQUISH.CFG
+
 cp examples/compress.cfg scratch/5d/
 echo
-echo "== build/tolvane-check scratch/5d/SQUISH.CFG (with examples/compress.cfg beside it) =="
+echo "== cd scratch/5d && tolvane-check SQUISH.CFG (with examples/compress.cfg beside it) =="
 status=0
-build/tolvane-check scratch/5d/SQUISH.CFG || status=$?
-echo "(tolvane-check status $status: 0 nothing but notes, 1 warnings or errors to look at;"
-echo " tolvane writes no Routing statement, so its warning stays until tolvane-nodes adds NODES.CFG)"
+(cd scratch/5d && ../../build/tolvane-check SQUISH.CFG) || status=$?
+echo "(tolvane-check status $status: 0 nothing but notes, 1 warnings or errors to look at)"
 [ "$status" -le 1 ]
 
 echo
 echo "The results are in scratch/: scratch/5d/SQUISH.CFG (five-part addresses)"
-echo "and scratch/4d/SQUISH.CFG (four-part addresses)."
+echo "with the NODES.CFG it includes, ROUTE.CFG and compress.cfg beside it, and"
+echo "scratch/4d/SQUISH.CFG (four-part addresses)."
