@@ -1,5 +1,6 @@
 #include "cmd/tolvane-nodes/run.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -93,20 +94,34 @@ Arguments readArguments(int argc, const char* const* argv, const char* fe) {
   return {"", usageError("no file given, and FE is not set")};
 }
 
-// The whole of a file in the current directory, or nothing when it cannot be
-// opened.
-std::optional<std::string> readExisting(const char* name) {
+// A file of the current directory as found: missing, there but not to be
+// read (no permission, a folder, a read that failed), or its whole bytes.
+// Only a missing file may be made anew; one that cannot be read is the
+// sysop's and is never replaced.
+struct Existing {
+  enum class State : std::uint8_t { Missing, Unreadable, Read };
+  State state = State::Missing;
+  std::string bytes;
+
+  bool read() const { return state == State::Read; }
+  bool unreadable() const { return state == State::Unreadable; }
+};
+
+Existing readExisting(const char* name) {
   platform::InputFile file(name);
   if (!file.isOpen()) {
-    return std::nullopt;
+    return {file.missing() ? Existing::State::Missing : Existing::State::Unreadable, {}};
   }
-  std::string bytes;
+  Existing found{Existing::State::Read, {}};
   std::uint8_t piece[16384];
   for (std::size_t got; (got = file.read(piece)) != 0;) {
-    bytes.append(reinterpret_cast<const char*>(piece), got);
+    found.bytes.append(reinterpret_cast<const char*>(piece), got);
+  }
+  if (file.readFailed()) {
+    found = {Existing::State::Unreadable, {}};
   }
   file.close();
-  return bytes;
+  return found;
 }
 
 std::string count(std::size_t n, const char* one, const char* many) {
@@ -162,8 +177,8 @@ std::optional<std::string> load(FileSource& in, Loaded& loaded) {
   return std::nullopt;
 }
 
-std::string summary(const NodesPlan& plan, std::string_view routeName,
-                    const std::optional<std::string>& squish, ExistingSquish::Include include) {
+std::string summary(const NodesPlan& plan, std::string_view routeName, bool squish,
+                    ExistingSquish::Include include) {
   const NodesPlan::Counts& c = plan.counts();
   std::string text = "NODES.CFG: " + count(c.nodes, "node", "nodes") + ", " +
                      count(c.links, "link", "links") + " in " +
@@ -239,17 +254,29 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
   in.close();
 
   const NodeList nodes(*loaded.image, loaded.image->nodeCount());
-  const std::optional<std::string> squishBytes = readExisting("SQUISH.CFG");
+  const Existing squishFile = readExisting("SQUISH.CFG");
+  const Existing route = readExisting("ROUTE.CFG");
+  const bool routeKept = route.unreadable() || (route.read() && !writtenByNodes(route.bytes));
+  const char* const routeName = routeKept ? "ROUTE.NEW" : "ROUTE.CFG";
+  if (squishFile.unreadable()) {
+    // Its line ends, its Secure lines and whether it includes NODES.CFG are
+    // unknown, and the Include cannot be appended: nothing is written, so
+    // that no Routing statement or Secure goes in on a guess.
+    write(stderr, prefix + "SQUISH.CFG exists but cannot be read; not written: " + routeName +
+                      ", NODES.CFG, SQUISH.CFG\n");
+    return 3;
+  }
   const std::optional<ExistingSquish> squish =
-      squishBytes ? std::optional(readExistingSquish(*squishBytes)) : std::nullopt;
-  const std::optional<std::string> route = readExisting("ROUTE.CFG");
-  const bool handMade = route && !writtenByNodes(*route);
-  const char* const routeName = handMade ? "ROUTE.NEW" : "ROUTE.CFG";
+      squishFile.read() ? std::optional(readExistingSquish(squishFile.bytes)) : std::nullopt;
 
   const NodesPlan plan(
       {*loaded.image, loaded.alist, nodes, squish ? &*squish : nullptr, name, kVersion});
   std::vector<std::string> warnings = plan.warnings();
-  if (handMade) {
+  if (route.unreadable()) {
+    warnings.push_back(
+        "ROUTE.CFG cannot be read and is kept: the routing lines are in ROUTE.NEW; merge them "
+        "into it");
+  } else if (routeKept) {
     warnings.push_back(
         "ROUTE.CFG was not written by tolvane-nodes and is kept: the routing lines are in "
         "ROUTE.NEW; merge them into it");
@@ -283,7 +310,7 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
     writeOutputFile(files[1], nodesText, kName, pathBuffer, 0600);
     ++done;
     if (files.size() > 2) {
-      IncludedSquish appended(*squishBytes, *squish);
+      IncludedSquish appended(squishFile.bytes, *squish);
       writeOutputFile(files[2], appended, kName, pathBuffer);
       ++done;
     }
@@ -299,8 +326,8 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
     return 3;
   }
 
-  const bool wrote =
-      write(stdout, summary(plan, routeName, squishBytes, include)) && std::fflush(stdout) == 0;
+  const bool wrote = write(stdout, summary(plan, routeName, squishFile.read(), include)) &&
+                     std::fflush(stdout) == 0;
   if (!wrote) {
     write(stderr, prefix + "cannot write the output\n");
     return 2;
