@@ -11,15 +11,13 @@
 #include "fastecho/loader.h"
 #include "fastecho/nodes.h"
 #include "fastecho/packet_password.h"
+#include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/ordering.h"
 #include "squish/refusals.h"
 
 namespace tolvane {
 namespace {
-
-using description::escaped;
-using description::Spaces;
 
 std::string number(std::uint64_t value) {
   return std::to_string(value);
@@ -28,11 +26,6 @@ std::string number(std::uint64_t value) {
 // "1 node", "3 nodes".
 std::string count(std::size_t n, const char* one, const char* many) {
   return number(n) + " " + (n == 1 ? one : many);
-}
-
-// A message that quotes texts of the file, fit for a comment.
-std::string shownText(std::string_view text) {
-  return escaped(text, Spaces::AtEnds);
 }
 
 // "3 EchoArea, 1 BadArea": counts that are not 0, in the order given.
@@ -136,8 +129,7 @@ class Commentary {
  private:
   std::string origin(std::size_t k) const {
     const std::string_view text = image_.header().originLine(k);
-    return "origin line " + number(k) +
-           (text.empty() ? " (empty)" : " (" + escaped(text, Spaces::AtEnds) + ")");
+    return "origin line " + number(k) + (text.empty() ? " (empty)" : " (" + shownText(text) + ")");
   }
 
   std::vector<std::string> originLines() const {
