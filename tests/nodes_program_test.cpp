@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/version.h"
+#include "command_cases.h"
 #include "rows.h"
 #include "sandbox.h"
 
@@ -531,5 +532,48 @@ TEST(NodesProgram, CommandLineAsTolvaneShowTakesIt) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "tolvane-nodes: missing: cannot open the file\n");
 }
+
+// The precedence tolvane-show's command line has: --help and --version win
+// over files already given, an unknown option over a second file, and "--"
+// makes the next word a file whatever it looks like.
+class NodesCommandLine : public testing::TestWithParam<support::CommandCase> {};
+
+TEST_P(NodesCommandLine, StreamsAndStatus) {
+  Sandbox box;
+  support::Invocation invocation = box.invocation({"tolvane-nodes"});
+  invocation.program = support::nodesProgram();
+  support::expectCommandLine(GetParam(), invocation);
+}
+
+const std::string kUsage = "Usage: tolvane-nodes [FILE]; tolvane-nodes --help tells more.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    NodesProgram, NodesCommandLine,
+    testing::Values(support::CommandCase{"HelpAfterTwoFiles",
+                                         {"a", "b", "--help"},
+                                         "Usage: tolvane-nodes [FILE]\n",
+                                         "",
+                                         0,
+                                         true},
+                    support::CommandCase{"UnknownOptionAfterTwoFiles",
+                                         {"a", "b", "-x"},
+                                         "",
+                                         "tolvane-nodes: unknown option -x\n" + kUsage,
+                                         2},
+                    support::CommandCase{"DashDashBeforeAFileNamedLikeAnOption",
+                                         {"--", "--help"},
+                                         "",
+                                         "tolvane-nodes: --help: cannot open the file\n",
+                                         2},
+                    support::CommandCase{
+                        "NoFileAndNoFe",
+                        {},
+                        "",
+                        "tolvane-nodes: no file given, and FE is not set\n" + kUsage,
+                        2,
+                        false,
+                        std::nullopt,
+                        true}),
+    support::RowName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/options.h"
 #include "base/path_buffer.h"
 #include "base/stop.h"
 #include "base/version.h"
@@ -63,30 +64,23 @@ struct Arguments {
 };
 
 Arguments readArguments(int argc, const char* const* argv, const char* fe) {
-  std::vector<std::string_view> files;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i] != nullptr ? argv[i] : "";
-    if (options && word == "--help") {
+  const CommandLine line = readCommandLine(argc, argv, kShowOptions);
+  switch (line.outcome) {
+    case CommandLine::Outcome::Help:
       return {"", write(stdout, kHelp) ? 0 : 2};
-    }
-    if (options && word == "--version") {
-      const std::string version = std::string(kName) + " (tolvane) " + std::string(kVersion) + "\n";
-      return {"", write(stdout, version) ? 0 : 2};
-    }
-    if (options && word == "--") {
-      options = false;
-    } else if (options && word.size() > 1 && word[0] == '-') {
-      return {"", usageError("unknown option " + std::string(word))};
-    } else {
-      files.push_back(word);
-    }
+    case CommandLine::Outcome::Version:
+      return {"", write(stdout, versionLine(kName)) ? 0 : 2};
+    case CommandLine::Outcome::UnknownOption:
+      return {"", usageError("unknown option " + std::string(line.word))};
+    case CommandLine::Outcome::ExtraFile:  // every file is taken, then counted
+    case CommandLine::Outcome::Run:
+      break;
   }
-  if (files.size() > 1) {
+  if (line.files.size() > 1) {
     return {"", usageError("one file at most")};
   }
-  if (!files.empty()) {
-    return {std::string(files.front()), std::nullopt};
+  if (!line.files.empty()) {
+    return {std::string(line.files.front()), std::nullopt};
   }
   if (fe != nullptr) {
     return {std::string(fe) + "/FASTECHO.CFG", std::nullopt};
