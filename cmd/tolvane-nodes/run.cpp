@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -224,9 +225,7 @@ std::string summary(const NodesPlan& plan, std::string_view routeName, bool squi
   return text;
 }
 
-}  // namespace
-
-int runNodes(int argc, const char* const* argv, const char* fe) {
+int writeNodes(int argc, const char* const* argv, const char* fe) {
   const Arguments arguments = readArguments(argc, argv, fe);
   if (arguments.status) {
     return *arguments.status;
@@ -327,6 +326,21 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int runNodes(int argc, const char* const* argv, const char* fe) {
+  try {
+    return writeNodes(argc, argv, fe);
+  } catch (const std::bad_alloc&) {
+    // Status 3, as for an output that cannot be written: the input is not
+    // at fault, and every file not yet replaced keeps its old bytes (a
+    // replacement cut short by it leaves the old file). The message takes
+    // no memory.
+    std::fputs("tolvane-nodes: out of memory\n", stderr);
+    return 3;
+  }
 }
 
 }  // namespace tolvane
