@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tolvane {
 
@@ -31,6 +33,27 @@ inline char* writeDecimal(char* to, std::uint16_t value) {
     *--at = static_cast<char>('0' + rest);
   }
   return end;
+}
+
+// A word as the C library's atoi reads it, kept to 16 bits as DOS keeps an
+// int: white space skipped (Squish's words hold only the vertical tab, form
+// feed and CR of it), an optional sign, then the leading digits, wrapping
+// past 65535; 0 when there are none. How Squish reads a zone.
+inline std::uint16_t atoi16(std::string_view word) {
+  std::size_t i = 0;
+  while (i < word.size() && (word[i] == ' ' || (word[i] >= '\t' && word[i] <= '\r'))) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < word.size() && (word[i] == '-' || word[i] == '+')) {
+    negative = word[i] == '-';
+    ++i;
+  }
+  unsigned value = 0;
+  for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
+    value = (value * 10 + static_cast<unsigned>(word[i] - '0')) & 0xFFFFu;
+  }
+  return static_cast<std::uint16_t>(negative ? (0x10000u - value) & 0xFFFFu : value);
 }
 
 }  // namespace tolvane

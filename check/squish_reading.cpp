@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/decimal.h"
+
 namespace tolvane::check {
 namespace {
 
@@ -294,7 +296,7 @@ void collect(Reading& reading, const Statement& s) {
       o.dir = s.word(1);
     }
     if (!o.main && s.words.size() > 2) {
-      o.zone = zoneNumber(s.word(2));
+      o.zone = atoi16(s.word(2));
     }
     reading.outbounds.push_back(o);
   } else if (s.is("Password")) {
@@ -574,7 +576,7 @@ AddressWord readAddress(std::string_view word) {
   bool zone = false;
   bool net = false;
   if (i < numbers.size() && numbers[i] == ':' && !first.empty()) {
-    a.zone = zoneNumber(first);
+    a.zone = atoi16(first);
     zone = true;
     ++i;
     first = digits();
@@ -640,23 +642,6 @@ std::optional<Node> readNode(std::string_view word, const Node& before) {
     n.point = number(rest.substr(dot + 1));
   }
   return n;
-}
-
-unsigned zoneNumber(std::string_view word) {
-  std::size_t i = 0;
-  while (i < word.size() && (word[i] == '\v' || word[i] == '\f' || word[i] == '\r')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < word.size() && (word[i] == '-' || word[i] == '+')) {
-    negative = word[i] == '-';
-    ++i;
-  }
-  unsigned value = 0;
-  for (; i < word.size() && isDigit(word[i]); ++i) {
-    value = (value * 10 + static_cast<unsigned>(word[i] - '0')) & 0xFFFFu;
-  }
-  return negative ? (0x10000u - value) & 0xFFFFu : value;
 }
 
 std::string_view withoutCr(std::string_view word) {

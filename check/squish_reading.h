@@ -139,10 +139,6 @@ std::string nodeText(const Node& node);  // zone:net/node.point
 // link is (330 the node 330 of before's net, .7 a point of before's node).
 std::optional<Node> readNode(std::string_view word, const Node& before);
 
-// A zone as Squish's number reading takes it: an optional sign and the
-// leading digits, 0 when there are none, kept to 16 bits.
-unsigned zoneNumber(std::string_view word);
-
 // A word without the CR that the Unix port keeps on a line's last word.
 std::string_view withoutCr(std::string_view word);
 

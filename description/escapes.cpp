@@ -1,17 +1,12 @@
 #include "description/escapes.h"
 
-#include <cstdio>
-
 #include "description/description.h"
+#include "fastecho/shown_text.h"
 
 namespace tolvane::description {
 namespace {
 
 constexpr char kEscape = '%';
-
-bool plainByte(unsigned char c) {
-  return c != kEscape && c >= 0x20 && c < 0x7F;
-}
 
 }  // namespace
 
@@ -48,22 +43,7 @@ std::string unescaped(std::string_view text, int line) {
 }
 
 std::string escaped(std::string_view text, Spaces spaces) {
-  const std::size_t first = text.find_first_not_of(' ');
-  const std::size_t last = text.find_last_not_of(' ');
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool endSpace = c == ' ' && (first == std::string_view::npos || i < first || i > last);
-    if (plainByte(c) && !(c == ' ' && (spaces == Spaces::InWord || endSpace))) {
-      out += text[i];
-    } else {
-      char code[4];
-      std::snprintf(code, sizeof code, "%%%02X", c);
-      out += code;
-    }
-  }
-  return out;
+  return shownText(text, spaces == Spaces::InWord ? ShownBlanks::All : ShownBlanks::AtEnds);
 }
 
 }  // namespace tolvane::description

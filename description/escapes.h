@@ -11,7 +11,8 @@ namespace tolvane::description {
 
 // A text with the bytes the language cannot hold as they are escaped: all
 // spaces in a word, only those at either end in a text that takes the rest
-// of a line. Comments use the same, so they stay on one line.
+// of a line. Comments use the same, so they stay on one line: it is the
+// escape of fastecho's shownText, which messages quote texts with.
 enum class Spaces { InWord, AtEnds };
 std::string escaped(std::string_view text, Spaces spaces);
 

@@ -23,6 +23,9 @@ InputFile::InputFile(const char* name) {
   }
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    // A link to nowhere gives ENOENT too, but the link stands there.
+    struct stat link {};
+    missing_ = errno == ENOENT && ::lstat(name, &link) != 0 && errno == ENOENT;
     return;
   }
   handle_ = fd;
@@ -51,6 +54,9 @@ std::size_t InputFile::read(std::span<std::uint8_t> into) {
     const ssize_t n = ::read(descriptor(handle_), into.data() + got, into.size() - got);
     if (n < 0 && errno == EINTR) {
       continue;
+    }
+    if (n < 0) {
+      readFailed_ = true;
     }
     if (n <= 0) {
       break;

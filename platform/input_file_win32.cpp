@@ -26,7 +26,13 @@ InputFile::InputFile(const char* name) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     handle_ = reinterpret_cast<std::intptr_t>(file);
+    return;
   }
+  // A link to nowhere is not found either, but its own attributes show that
+  // it stands there.
+  const DWORD error = ::GetLastError();
+  missing_ = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+             ::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES;
 }
 
 InputFile::~InputFile() {
@@ -45,7 +51,11 @@ std::size_t InputFile::read(std::span<std::uint8_t> into) {
   while (got < into.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
     DWORD n = 0;
-    if (!::ReadFile(handleOf(handle_), into.data() + got, chunk, &n, nullptr) || n == 0) {
+    if (!::ReadFile(handleOf(handle_), into.data() + got, chunk, &n, nullptr)) {
+      readFailed_ = true;
+      break;
+    }
+    if (n == 0) {
       break;
     }
     got += n;

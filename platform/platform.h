@@ -36,14 +36,25 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool isOpen() const { return handle_ != kClosed; }
-  // Reads up to `into.size()` bytes; returns how many arrived.
+  // For a file that did not open: whether nothing at all stands under the
+  // name (no file, folder or link), as against something that stands there
+  // and cannot be read (no permission, a folder, a link to nowhere). Only a
+  // missing file may be made anew: one that cannot be read is still the
+  // sysop's.
+  bool missing() const { return missing_; }
+  // Reads up to `into.size()` bytes; returns how many arrived. Fewer than
+  // asked for at the end of the file, or when the host fails the read.
   std::size_t read(std::span<std::uint8_t> into);
+  // Whether a read failed, so that what arrived is not the whole file.
+  bool readFailed() const { return readFailed_; }
   std::uint64_t length();
   void close();
 
  private:
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
+  bool missing_ = false;
+  bool readFailed_ = false;
 };
 
 // Takes the text of a file a piece at a time, in order.

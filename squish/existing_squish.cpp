@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/decimal.h"
+
 namespace tolvane {
 namespace {
 
@@ -40,24 +42,6 @@ Words wordsOf(std::string_view text) {
   return words;
 }
 
-// A zone word as Squish takes it, the C library's atoi kept to 16 bits.
-std::uint16_t zoneNumber(std::string_view word) {
-  std::size_t i = 0;
-  while (i < word.size() && (word[i] == '\v' || word[i] == '\f' || word[i] == '\r')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < word.size() && (word[i] == '-' || word[i] == '+')) {
-    negative = word[i] == '-';
-    ++i;
-  }
-  unsigned value = 0;
-  for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
-    value = (value * 10 + static_cast<unsigned>(word[i] - '0')) & 0xFFFFu;
-  }
-  return static_cast<std::uint16_t>(negative ? (0x10000u - value) & 0xFFFFu : value);
-}
-
 void take(ExistingSquish& facts, std::string_view statement) {
   const Words words = wordsOf(statement);
   if (words.count == 0) {
@@ -80,7 +64,7 @@ void take(ExistingSquish& facts, std::string_view statement) {
     if (!facts.mainOutbound) {
       facts.mainOutbound = path;
     } else {
-      const std::uint16_t zone = words.count >= 3 ? zoneNumber(words.word[2]) : 0;
+      const std::uint16_t zone = words.count >= 3 ? atoi16(words.word[2]) : 0;
       facts.zoneOutbounds.push_back({zone, path});
     }
   }

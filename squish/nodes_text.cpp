@@ -8,6 +8,7 @@
 
 #include "base/decimal.h"
 #include "fastecho/area_keywords.h"
+#include "fastecho/packet_password.h"
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/config_text.h"
@@ -175,15 +176,13 @@ void NodesPlan::planNodes() {
            std::string(kFlavours[static_cast<std::size_t>(node.flavour())]));
     }
     if (!node.password.empty()) {
-      const auto unwritable = [](char c) {
-        return splitsLine(c) || static_cast<unsigned char>(c) < 0x21;
-      };
-      if (node.password.size() >= layout::node::password.size) {
+      const PasswordFit fit = passwordFit(node.password);
+      if (fit.fillsField) {
         warn(nodeName(node) +
              ": its packet password has 9 characters, which overrun Squish's 9-byte buffer: no "
              "Password line");
         ++counts_.passwordsLeftOut;
-      } else if (std::any_of(node.password.begin(), node.password.end(), unwritable)) {
+      } else if (fit.splitByte) {
         warn(nodeName(node) +
              ": its packet password holds a blank, tab, backspace, \";\" or control byte, where "
              "Squish splits the line: no Password line");

@@ -74,4 +74,26 @@ TEST(CheckMemory, IncludesUpToTheLimitsFitIn64MiB) {
   EXPECT_LT(kib, 64 * 1024);
 }
 
+// Memory that runs out (an address-space limit of 8 MB on 2 MiB of empty
+// lines, which need far more) ends with a message and status 2, never an
+// abort or the library's own words.
+TEST(CheckMemory, RunningOutEndsWithAMessageAndStatus2) {
+#ifdef TOLVANE_SANITIZED
+  GTEST_SKIP() << "sanitizer builds reserve more address space than the limit lets";
+#endif
+  if (!support::emulatorWords().empty()) {
+    GTEST_SKIP() << "an emulator reserves more address space than the limit lets";
+  }
+  support::TempDir dir;
+  support::writeFile(dir / "SQUISH.CFG", std::string(2u << 20, '\n'));
+  support::Invocation invocation;
+  invocation.program = support::checkProgram();
+  invocation.argv = {"tolvane-check", "SQUISH.CFG"};
+  invocation.cwd = dir.path();
+  invocation.addressSpaceLimit = std::uint64_t{8} << 20;
+  const support::Outcome outcome = support::runTolvane(invocation);
+  EXPECT_EQ(outcome.err, "tolvane-check: out of memory\n");
+  EXPECT_EQ(outcome.status, 2);
+}
+
 }  // namespace

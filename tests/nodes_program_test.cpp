@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "base/version.h"
+#include "command_cases.h"
 #include "rows.h"
 #include "sandbox.h"
 
@@ -64,8 +66,10 @@ struct Ran {
   std::optional<std::string> route, routeNew, nodes, squish;
 };
 
+// The bytes of a file the run left, or nothing when there is no file of
+// that name (or one this user cannot read).
 std::optional<std::string> contents(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path)) {
+  if (!std::filesystem::is_regular_file(path) || !std::ifstream(path, std::ios::binary)) {
     return std::nullopt;
   }
   return support::readFile(path);
@@ -367,6 +371,72 @@ TEST(NodesProgram, HandMadeRouteCfgIsKeptAndRouteNewWritten) {
             "routing lines are in ROUTE.NEW; merge them into it\n");
 }
 
+// A ROUTE.CFG or SQUISH.CFG that stands there but cannot be read is the
+// sysop's, never a missing file to make anew. A folder of that name is
+// unreadable on every host and for every user; a file without permissions is
+// unreadable too, but root (and Windows, which keeps no POSIX mode) reads it,
+// so that row runs only where this user cannot.
+struct UnreadableCase : support::Row {
+  std::string file;
+  bool folder = false;
+};
+
+class Unreadable : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(Unreadable, IsKeptAndNeverReplaced) {
+  namespace fs = std::filesystem;
+  const UnreadableCase& c = GetParam();
+  Sandbox box;
+  const fs::path path = box.workDir() / c.file;
+  const std::string mine = c.file == "SQUISH.CFG" ? kSquish : "Send Crash 2:240/5.0\r\n";
+  if (c.file != "SQUISH.CFG") {
+    support::writeFile(box.workDir() / "SQUISH.CFG", kSquish);
+  }
+  if (c.folder) {
+    fs::create_directory(path);
+  } else {
+    support::writeFile(path, mine);
+    fs::permissions(path, fs::perms::none);
+    if (std::ifstream(path, std::ios::binary)) {
+      fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+      GTEST_SKIP() << "this user reads a file without permissions";
+    }
+  }
+  const Ran run = runNodes(box, twoNodes());
+  const bool stillThere = c.folder ? fs::is_directory(path) : fs::is_regular_file(path);
+  EXPECT_TRUE(stillThere);
+  if (!c.folder) {
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::none);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(support::readFile(path), mine);
+  }
+  if (c.file == "SQUISH.CFG") {
+    EXPECT_EQ(run.outcome.status, 3);
+    EXPECT_EQ(run.outcome.out, "");
+    EXPECT_EQ(run.outcome.err,
+              "tolvane-nodes: SQUISH.CFG exists but cannot be read; not written: ROUTE.CFG, "
+              "NODES.CFG, SQUISH.CFG\n");
+    EXPECT_FALSE(run.route || run.routeNew || run.nodes);
+    return;
+  }
+  EXPECT_EQ(run.outcome.status, 0);
+  EXPECT_EQ(run.routeNew,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}));
+  EXPECT_EQ(run.outcome.err,
+            "tolvane-nodes: warning: ROUTE.CFG cannot be read and is kept: the routing lines are "
+            "in ROUTE.NEW; merge them into it\n");
+  EXPECT_NE(run.nodes.value_or("").find("Routing ROUTE.CFG"), std::string::npos);
+  EXPECT_EQ(run.squish, kSquish + "Include NODES.CFG\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NodesProgram, Unreadable,
+    testing::Values(UnreadableCase{{"RouteCfgIsAFolder"}, "ROUTE.CFG", true},
+                    UnreadableCase{{"RouteCfgWithoutPermissions"}, "ROUTE.CFG"},
+                    UnreadableCase{{"SquishCfgIsAFolder"}, "SQUISH.CFG", true},
+                    UnreadableCase{{"SquishCfgWithoutPermissions"}, "SQUISH.CFG"}),
+    support::RowName());
+
 TEST(NodesProgram, UnwritableOutputKeepsTheOldFilesAndEndsWith3) {
   if (support::windowsHost()) {
     GTEST_SKIP() << "a folder in place of NODES.CFG is a POSIX case";
@@ -462,5 +532,48 @@ TEST(NodesProgram, CommandLineAsTolvaneShowTakesIt) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "tolvane-nodes: missing: cannot open the file\n");
 }
+
+// The precedence tolvane-show's command line has: --help and --version win
+// over files already given, an unknown option over a second file, and "--"
+// makes the next word a file whatever it looks like.
+class NodesCommandLine : public testing::TestWithParam<support::CommandCase> {};
+
+TEST_P(NodesCommandLine, StreamsAndStatus) {
+  Sandbox box;
+  support::Invocation invocation = box.invocation({"tolvane-nodes"});
+  invocation.program = support::nodesProgram();
+  support::expectCommandLine(GetParam(), invocation);
+}
+
+const std::string kUsage = "Usage: tolvane-nodes [FILE]; tolvane-nodes --help tells more.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    NodesProgram, NodesCommandLine,
+    testing::Values(support::CommandCase{"HelpAfterTwoFiles",
+                                         {"a", "b", "--help"},
+                                         "Usage: tolvane-nodes [FILE]\n",
+                                         "",
+                                         0,
+                                         true},
+                    support::CommandCase{"UnknownOptionAfterTwoFiles",
+                                         {"a", "b", "-x"},
+                                         "",
+                                         "tolvane-nodes: unknown option -x\n" + kUsage,
+                                         2},
+                    support::CommandCase{"DashDashBeforeAFileNamedLikeAnOption",
+                                         {"--", "--help"},
+                                         "",
+                                         "tolvane-nodes: --help: cannot open the file\n",
+                                         2},
+                    support::CommandCase{
+                        "NoFileAndNoFe",
+                        {},
+                        "",
+                        "tolvane-nodes: no file given, and FE is not set\n" + kUsage,
+                        2,
+                        false,
+                        std::nullopt,
+                        true}),
+    support::RowName());
 
 }  // namespace

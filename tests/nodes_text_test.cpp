@@ -207,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             {misread("ONE",
                      "its path holds a line feed or Ctrl-Z, where the line or the file ends")}},
+        PlanCase{{"PasswordFillingItsFieldGetsNoPasswordLine"},
+                 oneNodeWith([](Image& image) { image.nodeRecords[0].password = "NINECHARS"; }),
+                 kSecureOn,
+                 lines({kOneLink}),
+                 {"node 2:240/5.0: its packet password has 9 characters, which overrun Squish's "
+                  "9-byte buffer: no Password line"}},
         PlanCase{{"ArcdestElsewhereIsACommentAndAWarning"},
                  [] {
                    return withArcdest(oneNode(), 0, {2, 240, 99, 0});

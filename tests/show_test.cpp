@@ -203,6 +203,75 @@ TEST(Show, MigratingSystem) {
   EXPECT_EQ(outcome.out.find("LONGPASS9"), std::string::npos);
 }
 
+// The closing comment's count of carried links is tolvane-nodes' own: run on
+// the same file, it writes exactly that many links, also where an area's
+// line is one Squish misreads or a passthrough area has no place for its
+// folder.
+struct CarriedCase : support::Row {
+  std::function<Image()> image;
+};
+
+class Carried : public testing::TestWithParam<CarriedCase> {};
+
+std::string numberAfter(const std::string& text, const std::string& before) {
+  const std::size_t at = text.find(before);
+  if (at == std::string::npos) {
+    return "<none>";
+  }
+  const std::size_t from = at + before.size();
+  return text.substr(from, text.find(' ', from) - from);
+}
+
+TEST_P(Carried, AsTolvaneNodesWritesThem) {
+  Sandbox box;
+  const Image image = GetParam().image();
+  box.input(image);
+  const support::Outcome shown = show(box);
+  support::Invocation invocation =
+      box.invocation({"tolvane-nodes", (box.feDir() / "FASTECHO.CFG").string()});
+  invocation.program = support::nodesProgram();
+  const support::Outcome nodes = support::runTolvane(invocation);
+  ASSERT_EQ(nodes.status, 0) << nodes.err;
+  // "NODES.CFG: 2 nodes, 3 links in 2 areas, ...".
+  const std::string summary = nodes.out.substr(0, nodes.out.find('\n'));
+  ASSERT_TRUE(summary.starts_with("NODES.CFG: ")) << nodes.out;
+  EXPECT_EQ(numberAfter(shown.out, "# tolvane-nodes carries "), numberAfter(summary, ", "))
+      << shown.out << nodes.out;
+}
+
+Image linkedTwice(std::function<void(Image&)> change) {
+  Image image = support::baseImage();
+  image.nodes = 0;
+  image.nodeRecords = {fixture::Node{2, 240, 5, 0, 0xF000, "", {0}},
+                       fixture::Node{2, 240, 6, 0, 0xF000, "", {0}}};
+  change(image);
+  return image;
+}
+
+INSTANTIATE_TEST_SUITE_P(Show, Carried,
+                         testing::Values(CarriedCase{{"MigratingSystem"}, migratingSystem},
+                                         CarriedCase{{"TagsEqualWithoutCase"},
+                                                     [] {
+                                                       return linkedTwice([](Image& image) {
+                                                         image.areas.push_back(
+                                                             {.tag = "one",
+                                                              .path = "C:\\MSG\\ONE2",
+                                                              .orderText = ""});
+                                                       });
+                                                     }},
+                                         CarriedCase{{"PassthroughWithoutAPlaceForItsFolder"},
+                                                     [] {
+                                                       return linkedTwice([](Image& image) {
+                                                         image.outboundPath = "OUT";
+                                                         image.areas.push_back({.tag = "PASS",
+                                                                                .storage = 7,
+                                                                                .path = "",
+                                                                                .orderText = "",
+                                                                                .conference = 0});
+                                                       });
+                                                     }}),
+                         support::RowName());
+
 Bytes changed(const std::function<void(Image&)>& change) {
   Image image = support::baseImage();
   change(image);

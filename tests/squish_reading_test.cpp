@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/decimal.h"
 #include "check/memory_files.h"
 #include "rows.h"
 
@@ -133,10 +134,10 @@ TEST(SquishReading, ZoneNumbersAsSquishReadsThem) {
       {{"Digits"}, "21", 21},           {{"DigitsThenLetters"}, "21x", 21},
       {{"Letters"}, "net", 0},          {{"Empty"}, "", 0},
       {{"MinusOneWraps"}, "-1", 65535}, {{"PastSixteenBitsWraps"}, "70000", 4464},
-      {{"PlusSign"}, "+7", 7},
+      {{"PlusSign"}, "+7", 7},          {{"LeadingFormFeedTabAndCr"}, "\f\v\r21", 21},
   };
   for (const ZoneCase& c : cases) {
-    EXPECT_EQ(tolvane::check::zoneNumber(c.word), c.zone) << c.name;
+    EXPECT_EQ(tolvane::atoi16(c.word), c.zone) << c.name;
   }
 }
 

@@ -3,7 +3,9 @@
 // Squish crash or stop, what it reads differently from what a line says, and
 // what the sysop should know.
 
+#include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "cmd/tolvane-check/check_run.h"
@@ -14,9 +16,13 @@ int main(int argc, char** argv) {
   tolvane::platform::setUpProcess();
   try {
     return runCheck(argc, argv);
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) {
     // Memory running out on a file of nothing but findings, say: a message
-    // and a status, not an abort.
+    // that takes no memory, and a status, not an abort.
+    std::fputs("tolvane-check: out of memory\n", stderr);
+    return 2;
+  } catch (const std::exception& e) {
+    // Whatever else the library throws: a message and a status.
     write(stderr, std::string(kName) + ": " + e.what() + "\n");
     return 2;
   }

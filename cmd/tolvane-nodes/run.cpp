@@ -1,12 +1,15 @@
 #include "cmd/tolvane-nodes/run.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/options.h"
 #include "base/path_buffer.h"
 #include "base/stop.h"
 #include "base/version.h"
@@ -62,30 +65,23 @@ struct Arguments {
 };
 
 Arguments readArguments(int argc, const char* const* argv, const char* fe) {
-  std::vector<std::string_view> files;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i] != nullptr ? argv[i] : "";
-    if (options && word == "--help") {
+  const CommandLine line = readCommandLine(argc, argv, kShowOptions);
+  switch (line.outcome) {
+    case CommandLine::Outcome::Help:
       return {"", write(stdout, kHelp) ? 0 : 2};
-    }
-    if (options && word == "--version") {
-      const std::string version = std::string(kName) + " (tolvane) " + std::string(kVersion) + "\n";
-      return {"", write(stdout, version) ? 0 : 2};
-    }
-    if (options && word == "--") {
-      options = false;
-    } else if (options && word.size() > 1 && word[0] == '-') {
-      return {"", usageError("unknown option " + std::string(word))};
-    } else {
-      files.push_back(word);
-    }
+    case CommandLine::Outcome::Version:
+      return {"", write(stdout, versionLine(kName)) ? 0 : 2};
+    case CommandLine::Outcome::UnknownOption:
+      return {"", usageError("unknown option " + std::string(line.word))};
+    case CommandLine::Outcome::ExtraFile:  // every file is taken, then counted
+    case CommandLine::Outcome::Run:
+      break;
   }
-  if (files.size() > 1) {
+  if (line.files.size() > 1) {
     return {"", usageError("one file at most")};
   }
-  if (!files.empty()) {
-    return {std::string(files.front()), std::nullopt};
+  if (!line.files.empty()) {
+    return {std::string(line.files.front()), std::nullopt};
   }
   if (fe != nullptr) {
     return {std::string(fe) + "/FASTECHO.CFG", std::nullopt};
@@ -93,20 +89,34 @@ Arguments readArguments(int argc, const char* const* argv, const char* fe) {
   return {"", usageError("no file given, and FE is not set")};
 }
 
-// The whole of a file in the current directory, or nothing when it cannot be
-// opened.
-std::optional<std::string> readExisting(const char* name) {
+// A file of the current directory as found: missing, there but not to be
+// read (no permission, a folder, a read that failed), or its whole bytes.
+// Only a missing file may be made anew; one that cannot be read is the
+// sysop's and is never replaced.
+struct Existing {
+  enum class State : std::uint8_t { Missing, Unreadable, Read };
+  State state = State::Missing;
+  std::string bytes;
+
+  bool read() const { return state == State::Read; }
+  bool unreadable() const { return state == State::Unreadable; }
+};
+
+Existing readExisting(const char* name) {
   platform::InputFile file(name);
   if (!file.isOpen()) {
-    return std::nullopt;
+    return {file.missing() ? Existing::State::Missing : Existing::State::Unreadable, {}};
   }
-  std::string bytes;
+  Existing found{Existing::State::Read, {}};
   std::uint8_t piece[16384];
   for (std::size_t got; (got = file.read(piece)) != 0;) {
-    bytes.append(reinterpret_cast<const char*>(piece), got);
+    found.bytes.append(reinterpret_cast<const char*>(piece), got);
+  }
+  if (file.readFailed()) {
+    found = {Existing::State::Unreadable, {}};
   }
   file.close();
-  return bytes;
+  return found;
 }
 
 std::string count(std::size_t n, const char* one, const char* many) {
@@ -162,8 +172,8 @@ std::optional<std::string> load(FileSource& in, Loaded& loaded) {
   return std::nullopt;
 }
 
-std::string summary(const NodesPlan& plan, std::string_view routeName,
-                    const std::optional<std::string>& squish, ExistingSquish::Include include) {
+std::string summary(const NodesPlan& plan, std::string_view routeName, bool squish,
+                    ExistingSquish::Include include) {
   const NodesPlan::Counts& c = plan.counts();
   std::string text = "NODES.CFG: " + count(c.nodes, "node", "nodes") + ", " +
                      count(c.links, "link", "links") + " in " +
@@ -215,9 +225,7 @@ std::string summary(const NodesPlan& plan, std::string_view routeName,
   return text;
 }
 
-}  // namespace
-
-int runNodes(int argc, const char* const* argv, const char* fe) {
+int writeNodes(int argc, const char* const* argv, const char* fe) {
   const Arguments arguments = readArguments(argc, argv, fe);
   if (arguments.status) {
     return *arguments.status;
@@ -239,17 +247,29 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
   in.close();
 
   const NodeList nodes(*loaded.image, loaded.image->nodeCount());
-  const std::optional<std::string> squishBytes = readExisting("SQUISH.CFG");
+  const Existing squishFile = readExisting("SQUISH.CFG");
+  const Existing route = readExisting("ROUTE.CFG");
+  const bool routeKept = route.unreadable() || (route.read() && !writtenByNodes(route.bytes));
+  const char* const routeName = routeKept ? "ROUTE.NEW" : "ROUTE.CFG";
+  if (squishFile.unreadable()) {
+    // Its line ends, its Secure lines and whether it includes NODES.CFG are
+    // unknown, and the Include cannot be appended: nothing is written, so
+    // that no Routing statement or Secure goes in on a guess.
+    write(stderr, prefix + "SQUISH.CFG exists but cannot be read; not written: " + routeName +
+                      ", NODES.CFG, SQUISH.CFG\n");
+    return 3;
+  }
   const std::optional<ExistingSquish> squish =
-      squishBytes ? std::optional(readExistingSquish(*squishBytes)) : std::nullopt;
-  const std::optional<std::string> route = readExisting("ROUTE.CFG");
-  const bool handMade = route && !writtenByNodes(*route);
-  const char* const routeName = handMade ? "ROUTE.NEW" : "ROUTE.CFG";
+      squishFile.read() ? std::optional(readExistingSquish(squishFile.bytes)) : std::nullopt;
 
   const NodesPlan plan(
       {*loaded.image, loaded.alist, nodes, squish ? &*squish : nullptr, name, kVersion});
   std::vector<std::string> warnings = plan.warnings();
-  if (handMade) {
+  if (route.unreadable()) {
+    warnings.push_back(
+        "ROUTE.CFG cannot be read and is kept: the routing lines are in ROUTE.NEW; merge them "
+        "into it");
+  } else if (routeKept) {
     warnings.push_back(
         "ROUTE.CFG was not written by tolvane-nodes and is kept: the routing lines are in "
         "ROUTE.NEW; merge them into it");
@@ -283,7 +303,7 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
     writeOutputFile(files[1], nodesText, kName, pathBuffer, 0600);
     ++done;
     if (files.size() > 2) {
-      IncludedSquish appended(*squishBytes, *squish);
+      IncludedSquish appended(squishFile.bytes, *squish);
       writeOutputFile(files[2], appended, kName, pathBuffer);
       ++done;
     }
@@ -299,13 +319,28 @@ int runNodes(int argc, const char* const* argv, const char* fe) {
     return 3;
   }
 
-  const bool wrote =
-      write(stdout, summary(plan, routeName, squishBytes, include)) && std::fflush(stdout) == 0;
+  const bool wrote = write(stdout, summary(plan, routeName, squishFile.read(), include)) &&
+                     std::fflush(stdout) == 0;
   if (!wrote) {
     write(stderr, prefix + "cannot write the output\n");
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int runNodes(int argc, const char* const* argv, const char* fe) {
+  try {
+    return writeNodes(argc, argv, fe);
+  } catch (const std::bad_alloc&) {
+    // Status 3, as for an output that cannot be written: the input is not
+    // at fault, and every file not yet replaced keeps its old bytes (a
+    // replacement cut short by it leaves the old file). The message takes
+    // no memory.
+    std::fputs("tolvane-nodes: out of memory\n", stderr);
+    return 3;
+  }
 }
 
 }  // namespace tolvane

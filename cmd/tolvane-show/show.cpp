@@ -2,24 +2,25 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/stop.h"
+#include "base/version.h"
 #include "description/describe.h"
 #include "fastecho/area_keywords.h"
 #include "fastecho/check_words.h"
 #include "fastecho/loader.h"
 #include "fastecho/nodes.h"
 #include "fastecho/packet_password.h"
+#include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
+#include "squish/nodes_text.h"
 #include "squish/ordering.h"
 #include "squish/refusals.h"
 
 namespace tolvane {
 namespace {
-
-using description::escaped;
-using description::Spaces;
 
 std::string number(std::uint64_t value) {
   return std::to_string(value);
@@ -28,11 +29,6 @@ std::string number(std::uint64_t value) {
 // "1 node", "3 nodes".
 std::string count(std::size_t n, const char* one, const char* many) {
   return number(n) + " " + (n == 1 ? one : many);
-}
-
-// A message that quotes texts of the file, fit for a comment.
-std::string shownText(std::string_view text) {
-  return escaped(text, Spaces::AtEnds);
 }
 
 // "3 EchoArea, 1 BadArea": counts that are not 0, in the order given.
@@ -107,6 +103,11 @@ class Commentary {
     for (const NodeNotice& notice : nodeList_.notices()) {
       recordNotice_[notice.record] = &notice;
     }
+    // What tolvane-nodes would write, for the links it carries: nothing at
+    // all for a file tolvane refuses or stops at.
+    if (!check_ && refusals_.empty()) {
+      plan_.emplace(NodesPlan::Input{image, alist, nodeList_, nullptr, "", kVersion});
+    }
   }
 
   description::Notes notes() {
@@ -136,8 +137,7 @@ class Commentary {
  private:
   std::string origin(std::size_t k) const {
     const std::string_view text = image_.header().originLine(k);
-    return "origin line " + number(k) +
-           (text.empty() ? " (empty)" : " (" + escaped(text, Spaces::AtEnds) + ")");
+    return "origin line " + number(k) + (text.empty() ? " (empty)" : " (" + shownText(text) + ")");
   }
 
   std::vector<std::string> originLines() const {
@@ -345,19 +345,14 @@ class Commentary {
     return keyword(area.type()) + line;
   }
 
-  // The area's links, counted as tolvane-nodes carries them or leaves them
-  // behind: it writes the links of the areas tolvane writes as EchoArea and
-  // of passthrough areas, but not those of passive nodes, and nothing at all
-  // for a file tolvane refuses or stops at.
+  // The area's links, all of them: the closing comment tells how many
+  // tolvane-nodes carries.
   std::string links(const AreaRecord& area) {
     const std::uint16_t conference = area.conference();
     if (!NodeList::hasBit(conference)) {
       return "none (conference " + number(conference) +
              " has no bit in the node records, which hold 2048)";
     }
-    const bool linesLinks = !check_ && refusals_.empty() &&
-                            (area.storage() == kPassthrough ||
-                             (area.exported() && keyword(area.type()) == AreaKeywords[0]));
     std::string text;
     for (const std::uint16_t n : nodeList_.links(conference)) {
       const Node& node = nodeList_.nodes()[n];
@@ -365,10 +360,8 @@ class Commentary {
               (node.passive() ? " (passive)" : "");
       if (node.passive()) {
         ++passiveLinks_;
-      } else if (linesLinks) {
-        ++carried_;
       } else {
-        ++unlined_;
+        ++activeLinks_;
       }
     }
     return text.empty() ? "none" : text;
@@ -390,14 +383,18 @@ class Commentary {
         passwords += node.password.empty() ? 0 : 1;
         unwritable += !node.password.empty() && !passwordFit(node.password).writable() ? 1 : 0;
       }
-      const std::size_t left = passiveLinks_ + unlined_;
+      // The links tolvane-nodes writes on its EchoArea lines, as it decides
+      // them; every other link of an area stays behind.
+      const std::size_t carried = plan_ ? plan_->counts().links : 0;
+      const std::size_t unlined = activeLinks_ - carried;
+      const std::size_t left = passiveLinks_ + unlined;
       lines.push_back(count(nodeList_.nodes().size(), "node", "nodes") + " in " +
                       count(nodes_, "node record", "node records") + ", " + number(passwords) +
                       " with a packet password (not shown here), " + number(unwritable) +
                       " of them one that Squish cannot take");
-      lines.push_back("tolvane-nodes carries " + count(carried_, "link", "links") +
+      lines.push_back("tolvane-nodes carries " + count(carried, "link", "links") +
                       " of the areas above and leaves " + number(left) + " behind (" +
-                      number(passiveLinks_) + " of passive nodes, " + number(unlined_) +
+                      number(passiveLinks_) + " of passive nodes, " + number(unlined) +
                       " of areas that get no links line)");
     }
     if (check_) {
@@ -466,9 +463,9 @@ class Commentary {
   std::vector<std::size_t> recordNode_;  // the node a record is the first of
   std::vector<const NodeNotice*> recordNotice_;
   std::size_t written_ = 0;
-  std::size_t carried_ = 0;
+  std::optional<NodesPlan> plan_;
+  std::size_t activeLinks_ = 0;
   std::size_t passiveLinks_ = 0;
-  std::size_t unlined_ = 0;
 };
 
 bool typesHaveKeywords(const ConfigImage& image) {
