@@ -17,11 +17,13 @@ int descriptor(std::intptr_t handle) {
 
 }  // namespace
 
-InputFile::InputFile(const char* name) {
+InputFile::InputFile(const char* name, Kind kind) {
   if (name == nullptr) {
     return;
   }
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; a
+  // plain file reads the same with it.
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | (kind == Kind::PlainFile ? O_NONBLOCK : 0));
   if (fd < 0) {
     // A link to nowhere gives ENOENT too, but the link stands there.
     struct stat link {};
@@ -32,7 +34,9 @@ InputFile::InputFile(const char* name) {
   // A directory opens on this host but never could on DOS: it is no file to
   // read, and the sysop is better told to correct FE.
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const bool known = ::fstat(fd, &info) == 0;
+  if ((known && S_ISDIR(info.st_mode)) ||
+      (kind == Kind::PlainFile && (!known || !S_ISREG(info.st_mode)))) {
     close();
   }
 }

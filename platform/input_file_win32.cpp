@@ -15,7 +15,7 @@ HANDLE handleOf(std::intptr_t handle) {
 
 }  // namespace
 
-InputFile::InputFile(const char* name) {
+InputFile::InputFile(const char* name, Kind kind) {
   if (name == nullptr) {
     return;
   }
@@ -26,6 +26,9 @@ InputFile::InputFile(const char* name) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     handle_ = reinterpret_cast<std::intptr_t>(file);
+    if (kind == Kind::PlainFile && ::GetFileType(file) != FILE_TYPE_DISK) {
+      close();
+    }
     return;
   }
   // A link to nowhere is not found either, but its own attributes show that

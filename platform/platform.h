@@ -28,9 +28,16 @@ void setUpProcess();
 // learned without moving the read position, in 64 bits on every host.
 class InputFile {
  public:
-  // Opens `name` (none when null). A name that cannot be opened, or that
-  // names a directory, gives a file that is not open.
-  explicit InputFile(const char* name);
+  // What a name may stand for to be read. FASTECHO.CFG may come from a pipe
+  // or a device; an old output file read back (SQUISH.CFG, ROUTE.CFG) must
+  // be a plain file: a FIFO that nobody writes would hold the run for good,
+  // and its bytes are no file to keep.
+  enum class Kind { Any, PlainFile };
+
+  // Opens `name` (none when null). A name that cannot be opened, that names
+  // a directory, or (with PlainFile) anything but a plain file, gives a file
+  // that is not open; a FIFO is then never waited on.
+  explicit InputFile(const char* name, Kind kind = Kind::Any);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

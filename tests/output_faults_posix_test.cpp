@@ -958,3 +958,50 @@ TEST(OutputConcurrency, InPlaceRunsNeverMixTheirTexts) {
 }
 
 }  // namespace
+
+// tolvane-nodes reads the SQUISH.CFG and ROUTE.CFG it finds before it
+// writes. A FIFO under either name is no file to keep: it is never waited on
+// (nobody writes to it here), never read and never replaced.
+struct OldFifoCase : support::Row {
+  std::string file;
+  int status;
+  std::string err;
+};
+
+class NodesBesideAFifo : public testing::TestWithParam<OldFifoCase> {};
+
+TEST_P(NodesBesideAFifo, IsLeftAloneAndNeverWaitedOn) {
+  const OldFifoCase& c = GetParam();
+  support::Sandbox box;
+  if (c.file != "SQUISH.CFG") {
+    support::writeFile(box.workDir() / "SQUISH.CFG", support::baseSquish("2:240/1.0"));
+  }
+  makeFifo(box.workDir() / c.file);
+  fixture::Image image = support::baseImage();
+  image.nodes = 0;
+  image.nodeRecords = {
+      {.zone = 2, .net = 240, .node = 5, .flags = 0xF000, .password = "", .areas = {0}}};
+  support::writeFile(box.workDir() / "FASTECHO.CFG", image.bytes());
+  support::Invocation invocation = box.invocation({"tolvane-nodes", "FASTECHO.CFG"});
+  invocation.program = support::nodesProgram();
+  const support::Outcome outcome = support::runTolvane(invocation);
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_TRUE(fs::is_fifo(box.workDir() / c.file));
+  EXPECT_EQ(fs::exists(box.workDir() / "ROUTE.NEW"), c.file == "ROUTE.CFG");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, NodesBesideAFifo,
+    testing::Values(
+        OldFifoCase{{"SquishCfg"},
+                    "SQUISH.CFG",
+                    3,
+                    "tolvane-nodes: SQUISH.CFG exists but cannot be read; not written: ROUTE.CFG, "
+                    "NODES.CFG, SQUISH.CFG\n"},
+        OldFifoCase{{"RouteCfg"},
+                    "ROUTE.CFG",
+                    0,
+                    "tolvane-nodes: warning: ROUTE.CFG cannot be read and is kept: the routing "
+                    "lines are in ROUTE.NEW; merge them into it\n"}),
+    support::RowName());

@@ -103,7 +103,7 @@ struct Existing {
 };
 
 Existing readExisting(const char* name) {
-  platform::InputFile file(name);
+  platform::InputFile file(name, platform::InputFile::Kind::PlainFile);
   if (!file.isOpen()) {
     return {file.missing() ? Existing::State::Missing : Existing::State::Unreadable, {}};
   }
