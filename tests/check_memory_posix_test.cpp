@@ -46,6 +46,9 @@ TEST(CheckMemory, EmptyLinesFitIn64MiB) {
 #ifdef TOLVANE_SANITIZED
   GTEST_SKIP() << "sanitizer builds keep shadow memory of their own";
 #endif
+  if (!support::emulatorWords().empty()) {
+    GTEST_SKIP() << "under an emulator the peak measured is the emulator's own";
+  }
   support::TempDir dir;
   support::writeFile(dir / "SQUISH.CFG", std::string(2u << 20, '\n'));
   int status = -1;
@@ -60,6 +63,9 @@ TEST(CheckMemory, IncludesUpToTheLimitsFitIn64MiB) {
 #ifdef TOLVANE_SANITIZED
   GTEST_SKIP() << "sanitizer builds keep shadow memory of their own";
 #endif
+  if (!support::emulatorWords().empty()) {
+    GTEST_SKIP() << "under an emulator the peak measured is the emulator's own";
+  }
   support::TempDir dir;
   std::string includes;
   for (int i = 1; i < 64; ++i) {
