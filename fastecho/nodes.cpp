@@ -11,15 +11,14 @@ constexpr std::size_t kConferences = layout::node::areas.size * 8;
 constexpr std::size_t kBitmapWords = layout::node::areas.size / 8;
 constexpr std::uint16_t kNoRecord = std::numeric_limits<std::uint16_t>::max();
 
-// Eight bytes of an area bitmap from byte 8 * w, the first the most
-// significant: bit 7 of a byte is its lowest conference, so conference
-// 64 * w + k is the word's bit 63 - k.
+// Eight bytes of an area bitmap from byte 8 * w, the first the least
+// significant. Bit 7 of a byte is its lowest conference, so the word's bit
+// j is conference 64 * w + (j ^ 7).
 std::uint64_t bitmapWord(const std::uint8_t* bits, std::size_t w) {
-  std::uint64_t word = 0;
-  for (std::size_t b = 0; b < 8; ++b) {
-    word = word << 8 | bits[8 * w + b];
-  }
-  return word;
+  const std::uint8_t* const b = bits + 8 * w;
+  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
+         std::uint64_t{b[3]} << 24 | std::uint64_t{b[4]} << 32 | std::uint64_t{b[5]} << 40 |
+         std::uint64_t{b[6]} << 48 | std::uint64_t{b[7]} << 56;
 }
 
 bool anyBit(const std::uint8_t* bits) {
@@ -57,8 +56,9 @@ int Node::flavourBits() const {
 }
 
 NodeList::NodeList(const ConfigImage& image, std::size_t records) {
-  // The node table is one block: its records are numbered in 16 bits.
-  records = std::min({records, image.nodeCount(), std::size_t{kNoRecord}});
+  // The node table is one block: its records, at most 214, are numbered in
+  // 15 bits.
+  records = std::min({records, image.nodeCount(), std::size_t{0x7FFF}});
   nodes_.reserve(records);
   std::vector<const std::uint8_t*> bitmaps(records);
   // A node's later records of its address, each naming the next.
@@ -101,43 +101,49 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   }
 
   // Each conference's links in node order, the union of the node's records'
-  // bits, a word of the bitmaps at a time: counted, then placed.
-  const auto eachLink = [&](auto&& take) {
-    for (std::size_t n = 0; n < nodes_.size(); ++n) {
-      const bool active = !nodes_[n].passive();
-      for (std::size_t w = 0; w < kBitmapWords; ++w) {
-        std::uint64_t word = 0;
-        for (std::size_t r = nodes_[n].record; r != kNoRecord; r = nextRecord[r]) {
-          word |= bitmapWord(bitmaps[r], w);
-        }
-        while (word != 0) {
-          const int k = std::countl_zero(word);
-          take(64 * w + static_cast<std::size_t>(k), n, active);
-          word ^= std::uint64_t{1} << (63 - k);
-        }
-      }
-    }
-  };
-  // Counted into start[c + 2], so that after the sums start[c + 1] is where
-  // conference c begins, and after the placing where it ends.
+  // bits, a word of the bitmaps at a time: gathered and counted in one walk,
+  // then placed. Counted into start[c + 2], so that after the sums
+  // start[c + 1] is where conference c begins, and after the placing where
+  // it ends.
   all_.start.assign(kConferences + 2, 0);
   active_.start.assign(kConferences + 2, 0);
-  eachLink([this](std::size_t c, std::size_t, bool active) {
-    ++all_.start[c + 2];
-    active_.start[c + 2] += active ? 1 : 0;
-  });
+  // Each link as its conference above its node, an active one's bit 15 set.
+  std::vector<std::uint32_t> found;
+  found.reserve(4 * kConferences);
+  for (std::size_t n = 0; n < nodes_.size(); ++n) {
+    const std::uint32_t active = nodes_[n].passive() ? 0 : 0x8000;
+    const std::uint32_t node = static_cast<std::uint32_t>(n) | active;
+    const std::size_t first = nodes_[n].record;
+    const std::size_t more = nextRecord[first];
+    for (std::size_t w = 0; w < kBitmapWords; ++w) {
+      std::uint64_t word = bitmapWord(bitmaps[first], w);
+      for (std::size_t r = more; r != kNoRecord; r = nextRecord[r]) {
+        word |= bitmapWord(bitmaps[r], w);
+      }
+      // The bits in any order: each conference's nodes stay in node order.
+      for (; word != 0; word &= word - 1) {
+        const auto c = static_cast<std::uint32_t>(64 * w) |
+                       (static_cast<std::uint32_t>(std::countr_zero(word)) ^ 7);
+        found.push_back(c << 16 | node);
+        ++all_.start[c + 2];
+        active_.start[c + 2] += active >> 15;
+      }
+    }
+  }
   for (Table* table : {&all_, &active_}) {
     for (std::size_t c = 2; c < kConferences + 2; ++c) {
       table->start[c] += table->start[c - 1];
     }
     table->linked.resize(table->start[kConferences + 1]);
   }
-  eachLink([this](std::size_t c, std::size_t n, bool active) {
-    all_.linked[all_.start[c + 1]++] = static_cast<std::uint16_t>(n);
-    if (active) {
-      active_.linked[active_.start[c + 1]++] = static_cast<std::uint16_t>(n);
+  for (const std::uint32_t link : found) {
+    const std::size_t c = link >> 16;
+    const auto n = static_cast<std::uint16_t>(link & 0x7FFF);
+    all_.linked[all_.start[c + 1]++] = n;
+    if ((link & 0x8000) != 0) {
+      active_.linked[active_.start[c + 1]++] = n;
     }
-  });
+  }
 }
 
 std::span<const std::uint16_t> NodeList::Table::of(std::size_t conference) const {

@@ -63,16 +63,44 @@ constexpr std::array<std::uint8_t, 256> kWordBreaks = [] {
   return breaks;
 }();
 
+// Which of kSplits and kEnds the bytes of `word` hold: sixteen at a time
+// while that many are left (the last sixteen overlapping the ones before),
+// a shorter word a byte at a time.
+unsigned wordBreaks(std::string_view word) {
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(word.data());
+  const std::size_t size = word.size();
+  if (size < 16) {
+    unsigned breaks = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      breaks |= kWordBreaks[bytes[i]];
+    }
+    return breaks;
+  }
+  words::Bytes16 splits{};
+  words::Bytes16 ends{};
+  for (std::size_t at = 0;; at += 16) {
+    const std::size_t from = std::min(at, size - 16);
+    const words::Bytes16 b = words::load16(bytes + from);
+    splits |= reinterpret_cast<words::Bytes16>((b == ' ') | (b == '\t') | (b == '\b') | (b == ';'));
+    ends |= reinterpret_cast<words::Bytes16>((b == '\n') | (b == 0x1A));
+    if (from == size - 16) {
+      break;
+    }
+  }
+  const auto any = [](words::Bytes16 v) {
+    const auto w = reinterpret_cast<words::Words16>(v);
+    return (w[0] | w[1]) != 0;
+  };
+  return (any(splits) ? kSplits : 0) | (any(ends) ? kEnds : 0);
+}
+
 // Why a word cannot stand as one word of a Squish line. Its bytes are
 // looked at once.
 std::optional<std::string> badWord(std::string_view what, std::string_view word) {
   if (word.empty()) {
     return "its " + std::string(what) + " is empty";
   }
-  unsigned breaks = 0;
-  for (const char c : word) {
-    breaks |= kWordBreaks[static_cast<unsigned char>(c)];
-  }
+  const unsigned breaks = wordBreaks(word);
   if ((breaks & kSplits) != 0) {
     return "its " + std::string(what) + " holds a blank, tab, backspace or \";\"";
   }
@@ -156,14 +184,14 @@ std::optional<std::size_t> TagTwins::of(std::size_t area) const {
 
 std::optional<std::string> misreadArea(const ConfigImage& image, const TagTwins& twins,
                                        std::size_t i, std::string_view path) {
-  const AreaRecord area = image.area(i);
-  if (auto why = badWord("tag", area.tag())) {
+  const std::string_view tag = image.area(i).tag();
+  if (auto why = badWord("tag", tag)) {
     return why;
   }
   if (auto why = badWord("path", path)) {
     return why;
   }
-  if (sameLetters(area.tag(), kNetmailTag)) {
+  if (sameLetters(tag, kNetmailTag)) {
     return "its tag is also that of the netmail area tolvane writes, without regard to case";
   }
   if (const auto j = twins.of(i)) {
@@ -241,14 +269,15 @@ void NodesPlan::planNodes() {
   const ConstHeader header = in_.image.header();
   packerUsable_.assign(layout::header::kPackers, false);
   std::vector<bool> packerUsed(layout::header::kPackers, false);
-  std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> zoneless;
+  // Each node's address without its zone: two the same call for CheckZones.
+  std::vector<std::uint64_t> zoneless;
+  zoneless.reserve(nodes.size());
   std::vector<std::string> ownPoints;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     NodePlan& plan = nodePlans_[n];
-    if (!zoneless.insert({node.address.net, node.address.node, node.address.point}).second) {
-      checkZones_ = true;
-    }
+    zoneless.push_back(std::uint64_t{node.address.net} << 32 |
+                       std::uint64_t{node.address.node} << 16 | node.address.point);
     if (node.flavourBits() > 1) {
       warn(nodeName(node) + " sets more than one of Crash, Direct and Hold: sent " +
            std::string(kFlavours[static_cast<std::size_t>(node.flavour())]));
@@ -304,6 +333,8 @@ void NodesPlan::planNodes() {
       }
     }
   }
+  std::sort(zoneless.begin(), zoneless.end());
+  checkZones_ = std::adjacent_find(zoneless.begin(), zoneless.end()) != zoneless.end();
   for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
     if (!packerUsed[k]) {
       continue;
@@ -592,17 +623,19 @@ void NodesPlan::linksLine(Pieces& out, std::initializer_list<std::string_view> h
       out.put(piece);
     }
     std::size_t bytes = headBytes;
+    // Room for a whole line's slots at once: every slot is copied whole, the
+    // cursor then kept past its text.
+    char* to = out.room(std::min(perLine, nodes.size() - at) * kAddressSlot + 2);
     for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
       const std::size_t size = addressSizes_[nodes[at]];
       if (k != 0 && bytes + size > maxBytes) {
         break;
       }
-      // The whole slot is copied, its length kept.
-      char* const to = out.room(kAddressSlot);
       std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
-      out.advance(to + size);
+      to += size;
       bytes += size;
     }
+    out.advance(to);
     out.advance(out.lineEnd(out.room(2)));
   }
 }
