@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,7 +28,6 @@ struct Node {
   // The packet password up to its NUL, all nine bytes when the field holds
   // none; it points into the loaded image.
   std::string_view password;
-  std::array<std::uint8_t, layout::node::areas.size> areas{};
 
   bool passive() const { return (flags & layout::node::kPassive) != 0; }
   // 0 to 7 an entry of the packer table, 15 bare packets, 8 to 14 no entry.
@@ -41,10 +39,6 @@ struct Node {
   int flavourBits() const;
   // Whether FastEcho sends this node's ARCmail to another address.
   bool arcdestElsewhere() const { return !arcdest.allZero() && arcdest != address; }
-  bool linked(std::size_t conference) const {
-    return conference < areas.size() * 8 &&
-           ((areas[conference / 8] >> (7 - conference % 8)) & 1) != 0;
-  }
 };
 
 // A record that does not stand as a node of its own: one whose address is
@@ -74,13 +68,22 @@ class NodeList {
   // indices into nodes(), in node order; passive ones included (each tells
   // with passive()).
   std::span<const std::uint16_t> links(std::size_t conference) const;
+  // The same without the passive ones: the links Squish is given.
+  std::span<const std::uint16_t> activeLinks(std::size_t conference) const;
 
  private:
+  // Each conference's nodes: those of conference c are linked[start[c]] to
+  // linked[start[c + 1]].
+  struct Table {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint16_t> linked;
+    std::span<const std::uint16_t> of(std::size_t conference) const;
+  };
+
   std::vector<Node> nodes_;
   std::vector<NodeNotice> notices_;
-  // The links of conference c are linked_[start_[c]] to linked_[start_[c + 1]].
-  std::vector<std::uint32_t> start_;
-  std::vector<std::uint16_t> linked_;
+  Table all_;
+  Table active_;
 };
 
 }  // namespace tolvane

@@ -42,18 +42,39 @@ Words wordsOf(std::string_view text) {
   return words;
 }
 
+// The first word of a statement, up to its NUL and then its ";": the rest
+// is looked at only for a keyword that needs it.
+std::string_view keywordOf(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && separates(text[at])) {
+    ++at;
+  }
+  const std::size_t start = at;
+  while (at < text.size() && !separates(text[at]) && text[at] != '\0' && text[at] != ';') {
+    ++at;
+  }
+  return text.substr(start, at - start);
+}
+
 void take(ExistingSquish& facts, std::string_view statement) {
-  const Words words = wordsOf(statement);
-  if (words.count == 0) {
+  const std::string_view keyword = keywordOf(statement);
+  if (keyword.empty()) {
     return;
   }
-  const std::string_view keyword = words.word[0];
   if (sameLetters(keyword, "Secure")) {
     ++facts.secureLines;
-  } else if (sameLetters(keyword, "BinkPoint")) {
+    return;
+  }
+  if (sameLetters(keyword, "BinkPoint")) {
     facts.binkPoint = true;
-  } else if (sameLetters(keyword, "Include") && words.count >= 2 &&
-             sameLetters(words.word[1], kNodesName)) {
+    return;
+  }
+  if (!sameLetters(keyword, "Include") && !sameLetters(keyword, "OutBound")) {
+    return;
+  }
+  const Words words = wordsOf(statement);
+  if (sameLetters(keyword, "Include") && words.count >= 2 &&
+      sameLetters(words.word[1], kNodesName)) {
     if (words.word[1] == kNodesName) {
       facts.include = ExistingSquish::Include::Exact;
     } else if (facts.include == ExistingSquish::Include::None) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -12,6 +15,7 @@
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/config_text.h"
+#include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
@@ -45,17 +49,63 @@ std::string areaName(const AreaRecord& area) {
   return "area " + shownText(area.tag());
 }
 
-// Why a word cannot stand as one word of a Squish line.
+// What a byte does to a word of a Squish line: splits it, or ends the line
+// there (an LF, and a Ctrl-Z, which DOS takes for the end of the file).
+constexpr std::uint8_t kSplits = 1;
+constexpr std::uint8_t kEnds = 2;
+constexpr std::array<std::uint8_t, 256> kWordBreaks = [] {
+  std::array<std::uint8_t, 256> breaks{};
+  for (const char c : {' ', '\t', '\b', ';'}) {
+    breaks[static_cast<unsigned char>(c)] = kSplits;
+  }
+  breaks['\n'] = kEnds;
+  breaks[0x1A] = kEnds;
+  return breaks;
+}();
+
+// Which of kSplits and kEnds the bytes of `word` hold: sixteen at a time
+// while that many are left (the last sixteen overlapping the ones before),
+// a shorter word a byte at a time.
+unsigned wordBreaks(std::string_view word) {
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(word.data());
+  const std::size_t size = word.size();
+  if (size < 16) {
+    unsigned breaks = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      breaks |= kWordBreaks[bytes[i]];
+    }
+    return breaks;
+  }
+  words::Bytes16 splits{};
+  words::Bytes16 ends{};
+  for (std::size_t at = 0;; at += 16) {
+    const std::size_t from = std::min(at, size - 16);
+    const words::Bytes16 b = words::load16(bytes + from);
+    splits |= reinterpret_cast<words::Bytes16>((b == ' ') | (b == '\t') | (b == '\b') | (b == ';'));
+    ends |= reinterpret_cast<words::Bytes16>((b == '\n') | (b == 0x1A));
+    if (from == size - 16) {
+      break;
+    }
+  }
+  const auto any = [](words::Bytes16 v) {
+    const auto w = reinterpret_cast<words::Words16>(v);
+    return (w[0] | w[1]) != 0;
+  };
+  return (any(splits) ? kSplits : 0) | (any(ends) ? kEnds : 0);
+}
+
+// Why a word cannot stand as one word of a Squish line. Its bytes are
+// looked at once.
 std::optional<std::string> badWord(std::string_view what, std::string_view word) {
   if (word.empty()) {
     return "its " + std::string(what) + " is empty";
   }
-  if (std::any_of(word.begin(), word.end(), splitsLine)) {
+  const unsigned breaks = wordBreaks(word);
+  if ((breaks & kSplits) != 0) {
     return "its " + std::string(what) + " holds a blank, tab, backspace or \";\"";
   }
-  // An LF ends the line there, and DOS takes a Ctrl-Z for the end of the
-  // file: neither line would be read whole.
-  if (word.find_first_of("\n\x1A") != std::string_view::npos) {
+  // Neither line would be read whole.
+  if ((breaks & kEnds) != 0) {
     return "its " + std::string(what) +
            " holds a line feed or Ctrl-Z, where the line or the file ends";
   }
@@ -81,24 +131,72 @@ static bool declared(const AreaRecord& area) {
   return area.exported() || area.storage() == kPassthrough;
 }
 
-std::optional<std::string> misreadArea(const ConfigImage& image, std::size_t i,
-                                       std::string_view path) {
-  const AreaRecord area = image.area(i);
-  if (auto why = badWord("tag", area.tag())) {
+namespace {
+
+constexpr std::uint16_t kNoTwin = std::numeric_limits<std::uint16_t>::max();
+constexpr std::size_t kTagSize = layout::area::tag.size;
+
+}  // namespace
+
+TagTwins::TagTwins(const ConfigImage& image) : twin_(image.areaCount(), kNoTwin) {
+  const std::size_t count = image.areaCount();
+  std::vector<words::FoldedText<kTagSize>> tags(count);
+  // The areas by folded tag, hashed: an open table at most half full, each
+  // slot the first area of its tag.
+  const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * count, 16));
+  const int shift = 64 - std::countr_zero(slotCount);
+  std::vector<std::uint16_t> slots(slotCount, kNoTwin);
+  for (std::size_t i = 0; i < count; ++i) {
+    const AreaRecord area = image.area(i);
+    if (!declared(area)) {
+      continue;
+    }
+    auto& tag = tags[i];
+    words::foldText<kTagSize>(area.field(layout::area::tag).data(), tag);
+    std::uint64_t hash = 0;
+    for (const std::uint64_t word : tag) {
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15;
+    }
+    std::size_t slot = hash >> shift;
+    while (slots[slot] != kNoTwin && tags[slots[slot]] != tag) {
+      slot = (slot + 1) & (slotCount - 1);
+    }
+    if (slots[slot] == kNoTwin) {
+      slots[slot] = static_cast<std::uint16_t>(i);
+      continue;
+    }
+    // The first area of the tag is this one's twin; this one, the first
+    // after it, is the first's.
+    const std::uint16_t first = slots[slot];
+    twin_[i] = first;
+    if (twin_[first] == kNoTwin) {
+      twin_[first] = static_cast<std::uint16_t>(i);
+    }
+  }
+}
+
+std::optional<std::size_t> TagTwins::of(std::size_t area) const {
+  if (area >= twin_.size() || twin_[area] == kNoTwin) {
+    return std::nullopt;
+  }
+  return twin_[area];
+}
+
+std::optional<std::string> misreadArea(const ConfigImage& image, const TagTwins& twins,
+                                       std::size_t i, std::string_view path) {
+  const std::string_view tag = image.area(i).tag();
+  if (auto why = badWord("tag", tag)) {
     return why;
   }
   if (auto why = badWord("path", path)) {
     return why;
   }
-  if (sameLetters(area.tag(), kNetmailTag)) {
+  if (sameLetters(tag, kNetmailTag)) {
     return "its tag is also that of the netmail area tolvane writes, without regard to case";
   }
-  for (std::size_t j = 0; j < image.areaCount(); ++j) {
-    const AreaRecord other = image.area(j);
-    if (j != i && declared(other) && sameLetters(other.tag(), area.tag())) {
-      return "its tag is also that of area " + number(j + 1) + " (" + shownText(other.tag()) +
-             "), without regard to case";
-    }
+  if (const auto j = twins.of(i)) {
+    return "its tag is also that of area " + number(*j + 1) + " (" +
+           shownText(image.area(*j).tag()) + "), without regard to case";
   }
   return std::nullopt;
 }
@@ -134,6 +232,14 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
            ": one node, the links of both, the password, flags and arcdest of the first");
     }
   }
+  const auto& nodes = in_.nodes.nodes();
+  addressTexts_.resize(nodes.size() * kAddressSlot);
+  addressSizes_.resize(nodes.size());
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    char* const text = addressTexts_.data() + n * kAddressSlot;
+    text[0] = ' ';
+    addressSizes_[n] = static_cast<std::uint8_t>(writeAddress(text + 1, nodes[n].address) - text);
+  }
   planNodes();
   if (attach_) {
     planAttach();
@@ -163,14 +269,15 @@ void NodesPlan::planNodes() {
   const ConstHeader header = in_.image.header();
   packerUsable_.assign(layout::header::kPackers, false);
   std::vector<bool> packerUsed(layout::header::kPackers, false);
-  std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> zoneless;
+  // Each node's address without its zone: two the same call for CheckZones.
+  std::vector<std::uint64_t> zoneless;
+  zoneless.reserve(nodes.size());
   std::vector<std::string> ownPoints;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     NodePlan& plan = nodePlans_[n];
-    if (!zoneless.insert({node.address.net, node.address.node, node.address.point}).second) {
-      checkZones_ = true;
-    }
+    zoneless.push_back(std::uint64_t{node.address.net} << 32 |
+                       std::uint64_t{node.address.node} << 16 | node.address.point);
     if (node.flavourBits() > 1) {
       warn(nodeName(node) + " sets more than one of Crash, Direct and Hold: sent " +
            std::string(kFlavours[static_cast<std::size_t>(node.flavour())]));
@@ -226,6 +333,8 @@ void NodesPlan::planNodes() {
       }
     }
   }
+  std::sort(zoneless.begin(), zoneless.end());
+  checkZones_ = std::adjacent_find(zoneless.begin(), zoneless.end()) != zoneless.end();
   for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
     if (!packerUsed[k]) {
       continue;
@@ -356,14 +465,13 @@ void NodesPlan::planAttach() {
   }
 }
 
-std::vector<std::uint16_t> NodesPlan::activeLinks(std::size_t area) const {
-  std::vector<std::uint16_t> out;
-  for (const std::uint16_t n : in_.nodes.links(in_.image.area(area).conference())) {
-    if (!in_.nodes.nodes()[n].passive()) {
-      out.push_back(n);
-    }
-  }
-  return out;
+std::span<const std::uint16_t> NodesPlan::activeLinks(std::size_t area) const {
+  return in_.nodes.activeLinks(in_.image.area(area).conference());
+}
+
+std::string_view NodesPlan::linePath(const AreaPlan& plan) const {
+  return heldPath(plan.madePath.empty() ? in_.image.area(plan.area).path()
+                                        : std::string_view(plan.madePath));
 }
 
 void NodesPlan::planAreas() {
@@ -373,6 +481,8 @@ void NodesPlan::planAreas() {
   std::vector<std::vector<std::string>> passiveTags(nodes.size());
   const std::string_view outbound = image.header().outboundPath();
   const std::size_t lastBackslash = outbound.rfind('\\');
+  const TagTwins twins(image);
+  areaPlans_.reserve(in_.alist.size());
   for (std::size_t k = 0; k < in_.alist.size(); ++k) {
     const std::size_t i = in_.alist[k];
     const AreaRecord area = image.area(i);
@@ -382,7 +492,7 @@ void NodesPlan::planAreas() {
         passiveTags[n].push_back(shownText(area.tag()));
       }
     }
-    const std::vector<std::uint16_t> links = activeLinks(i);
+    const auto links = activeLinks(i);
     AreaPlan plan;
     plan.area = i;
     const bool echo = area.type() == 0 || area.type() == 2;
@@ -390,8 +500,7 @@ void NodesPlan::planAreas() {
       if (links.empty()) {
         continue;
       }
-      plan.path = std::string(heldPath(area.path()));
-      if (auto why = misreadArea(image, i, area.path())) {
+      if (auto why = misreadArea(image, twins, i, area.path())) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
         ++counts_.areasLeftOut;
@@ -418,7 +527,7 @@ void NodesPlan::planAreas() {
         path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
                std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
       }
-      if (auto why = misreadArea(image, i, path)) {
+      if (auto why = misreadArea(image, twins, i, path)) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
         continue;
@@ -429,7 +538,9 @@ void NodesPlan::planAreas() {
           folders_.push_back(folder);
         }
       }
-      plan.path = std::string(heldPath(path));
+      if (area.path().empty()) {
+        plan.madePath = std::move(path);
+      }
       const std::size_t aka = area.akaIndex();
       if (aka >= image.akaCount() || image.aka(aka).empty()) {
         warn("passthrough " + areaName(area) + " uses AKA " + number(aka) + ", which " +
@@ -500,24 +611,31 @@ void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
 // `head`, then the addresses of `nodes`, at most `perLine` a line and lines of
 // at most `maxBytes` bytes with their line end; more lines of the same head
 // where needed.
-void NodesPlan::linksLine(Pieces& out, std::string_view head,
-                          const std::vector<std::uint16_t>& nodes, std::size_t perLine,
+void NodesPlan::linksLine(Pieces& out, std::initializer_list<std::string_view> head,
+                          std::span<const std::uint16_t> nodes, std::size_t perLine,
                           std::size_t maxBytes) const {
-  const std::size_t endBytes = lineEndText(lineEnd_).size();
+  std::size_t headBytes = lineEndText(lineEnd_).size();
+  for (const std::string_view piece : head) {
+    headBytes += piece.size();
+  }
   for (std::size_t at = 0; at < nodes.size();) {
-    out.put(head);
-    std::size_t bytes = head.size() + endBytes;
+    for (const std::string_view piece : head) {
+      out.put(piece);
+    }
+    std::size_t bytes = headBytes;
+    // Room for a whole line's slots at once: every slot is copied whole, the
+    // cursor then kept past its text.
+    char* to = out.room(std::min(perLine, nodes.size() - at) * kAddressSlot + 2);
     for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
-      char text[kAddressTextSize + 1];
-      text[0] = ' ';
-      char* const end = writeAddress(text + 1, in_.nodes.nodes()[nodes[at]].address);
-      const std::size_t size = static_cast<std::size_t>(end - text);
+      const std::size_t size = addressSizes_[nodes[at]];
       if (k != 0 && bytes + size > maxBytes) {
         break;
       }
-      out.put({text, size});
+      std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
+      to += size;
       bytes += size;
     }
+    out.advance(to);
     out.advance(out.lineEnd(out.room(2)));
   }
 }
@@ -539,9 +657,10 @@ bool NodesPlan::writeRoute(platform::TextSink& sink) const {
     group->second.push_back(static_cast<std::uint16_t>(n));
   }
   for (const auto& [kind, members] : groups) {
-    const std::string head = "Send " + std::string(kFlavours[static_cast<std::size_t>(kind / 2)]) +
-                             (kind % 2 != 0 ? " NoArc" : "");
-    linksLine(out, head, members, kRoutePerLine, kRouteLineBytes);
+    linksLine(
+        out,
+        {"Send ", kFlavours[static_cast<std::size_t>(kind / 2)], kind % 2 != 0 ? " NoArc" : ""},
+        members, kRoutePerLine, kRouteLineBytes);
   }
   return out.finish();
 }
@@ -592,20 +711,19 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
         members.push_back(static_cast<std::uint16_t>(n));
       }
     }
-    linksLine(out, "Pack " + std::string(header.packerName(k)), members, kLinksPerLine,
-              kConfigLineBytes);
+    linksLine(out, {"Pack ", header.packerName(k)}, members, kLinksPerLine, kConfigLineBytes);
   }
   for (const AreaPlan& plan : areaPlans_) {
     const AreaRecord area = in_.image.area(plan.area);
-    const std::vector<std::uint16_t> links = activeLinks(plan.area);
+    const auto links = activeLinks(plan.area);
     if (plan.line == AreaLine::Links) {
-      const char flag[] = {' ', '-', StorageLetters[area.storage()], '\0'};
-      linksLine(out, "EchoArea " + std::string(area.tag()) + " " + plan.path + flag, links,
+      const char flag[] = {' ', '-', StorageLetters[area.storage()]};
+      linksLine(out, {"EchoArea ", area.tag(), " ", linePath(plan), {flag, sizeof flag}}, links,
                 kLinksPerLine, kConfigLineBytes);
     } else if (plan.line == AreaLine::Passthrough) {
       linksLine(out,
-                "EchoArea " + std::string(area.tag()) + " " + plan.path + " -0 -$" +
-                    (plan.pAddress.empty() ? "" : " -p" + plan.pAddress),
+                {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
+                 plan.pAddress.empty() ? "" : " -p", plan.pAddress},
                 links, kLinksPerLine, kConfigLineBytes);
     }
   }

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +18,26 @@
 
 namespace tolvane {
 
+// For each area with a line under its tag (the ones tolvane writes and the
+// passthrough ones), the first other such area whose tag is the same without
+// regard to case, when there is one: found for all areas at once, by their
+// folded tags.
+class TagTwins {
+ public:
+  explicit TagTwins(const ConfigImage& image);
+  std::optional<std::size_t> of(std::size_t area) const;
+
+ private:
+  std::vector<std::uint16_t> twin_;
+};
+
 // Why Squish would not read the line tolvane writes for area `i` as written
 // (an empty tag or path, a blank, tab, backspace or ";" in either, a word of
 // 64 bytes or more, a tag that another written area's equals without regard
 // to case), or nothing when it reads it as written. `path` is the path the
-// line gives.
-std::optional<std::string> misreadArea(const ConfigImage& image, std::size_t i,
-                                       std::string_view path);
+// line gives; `twins` are the image's.
+std::optional<std::string> misreadArea(const ConfigImage& image, const TagTwins& twins,
+                                       std::size_t i, std::string_view path);
 
 // The path as Squish holds it after reading an area line: one trailing
 // backslash dropped, unless the path is a drive root such as D:\.
@@ -76,7 +91,9 @@ class NodesPlan {
   struct AreaPlan {
     std::size_t area = 0;
     AreaLine line = AreaLine::None;
-    std::string path;      // Links, Passthrough: the path the line gives
+    // Passthrough without a path of its own: the path made for it (the line
+    // gives it as Squish holds it); else empty, the area's own path.
+    std::string madePath;
     std::string pAddress;  // Passthrough: the -p address, or empty
     std::string why;       // Comment: why the links stay behind
   };
@@ -92,9 +109,11 @@ class NodesPlan {
   void warn(std::string text) { warnings_.push_back(std::move(text)); }
   std::string nodeName(const Node& node) const;
   void header(Pieces& out, std::string_view file) const;
-  void linksLine(Pieces& out, std::string_view head, const std::vector<std::uint16_t>& nodes,
-                 std::size_t perLine, std::size_t maxBytes) const;
-  std::vector<std::uint16_t> activeLinks(std::size_t area) const;
+  void linksLine(Pieces& out, std::initializer_list<std::string_view> head,
+                 std::span<const std::uint16_t> nodes, std::size_t perLine,
+                 std::size_t maxBytes) const;
+  std::span<const std::uint16_t> activeLinks(std::size_t area) const;
+  std::string_view linePath(const AreaPlan& plan) const;
 
   Input in_;
   LineEnd lineEnd_ = LineEnd::CrLf;
@@ -109,6 +128,11 @@ class NodesPlan {
   std::vector<std::string> archivers_;
   std::vector<std::string> folders_;
   std::vector<bool> packerUsable_;
+  // Each node's address with a blank before it, as its links are written:
+  // kAddressSlot bytes a node, and its length.
+  static constexpr std::size_t kAddressSlot = kAddressTextSize + 1;
+  std::vector<char> addressTexts_;
+  std::vector<std::uint8_t> addressSizes_;
   Counts counts_;
 };
 

@@ -1,7 +1,9 @@
 #include "cmd/tolvane-nodes/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -96,24 +98,48 @@ Arguments readArguments(int argc, const char* const* argv, const char* fe) {
 struct Existing {
   enum class State : std::uint8_t { Missing, Unreadable, Read };
   State state = State::Missing;
-  std::string bytes;
+  // Read straight into a buffer of the file's length, so that its bytes are
+  // neither cleared nor copied first.
+  std::unique_ptr<char[]> buffer;
+  std::string_view bytes;
 
   bool read() const { return state == State::Read; }
   bool unreadable() const { return state == State::Unreadable; }
 };
 
+// The most bytes of a file read in one go before it is seen to be longer.
+constexpr std::uint64_t kMaxInitialRead = std::uint64_t{1} << 24;
+
 Existing readExisting(const char* name) {
   platform::InputFile file(name, platform::InputFile::Kind::PlainFile);
   if (!file.isOpen()) {
-    return {file.missing() ? Existing::State::Missing : Existing::State::Unreadable, {}};
+    return {file.missing() ? Existing::State::Missing : Existing::State::Unreadable, {}, {}};
   }
-  Existing found{Existing::State::Read, {}};
-  std::uint8_t piece[16384];
-  for (std::size_t got; (got = file.read(piece)) != 0;) {
-    found.bytes.append(reinterpret_cast<const char*>(piece), got);
+  Existing found{Existing::State::Read, {}, {}};
+  // One byte more than its length, so that the read that finds its end
+  // needs no second buffer; a file that grows meanwhile is read on into a
+  // larger one.
+  std::size_t capacity =
+      static_cast<std::size_t>(std::min<std::uint64_t>(file.length(), kMaxInitialRead)) + 1;
+  found.buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == capacity) {
+      auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity);
+      std::memcpy(larger.get(), found.buffer.get(), size);
+      found.buffer = std::move(larger);
+      capacity *= 2;
+    }
+    const std::size_t got =
+        file.read({reinterpret_cast<std::uint8_t*>(found.buffer.get()) + size, capacity - size});
+    if (got == 0) {
+      break;
+    }
+    size += got;
   }
+  found.bytes = {found.buffer.get(), size};
   if (file.readFailed()) {
-    found = {Existing::State::Unreadable, {}};
+    found = {Existing::State::Unreadable, {}, {}};
   }
   file.close();
   return found;
