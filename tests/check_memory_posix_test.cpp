@@ -41,30 +41,43 @@ long peakKiB(const support::TempDir& dir, const std::string& file, int& status) 
   return usage.ru_maxrss;
 }
 
-// 2 MiB of empty lines: at most 24 bytes a line beyond the file itself.
-TEST(CheckMemory, EmptyLinesFitIn64MiB) {
+// Why the peak measured here would not be tolvane-check's own, if it would
+// not: sanitizer builds keep shadow memory of their own, and under an
+// emulator the process measured is the emulator.
+std::string whyNotMeasured() {
 #ifdef TOLVANE_SANITIZED
-  GTEST_SKIP() << "sanitizer builds keep shadow memory of their own";
+  return "sanitizer builds keep shadow memory of their own";
 #endif
   if (!support::emulatorWords().empty()) {
-    GTEST_SKIP() << "under an emulator the peak measured is the emulator's own";
+    return "under an emulator the peak measured is the emulator's own";
   }
-  support::TempDir dir;
-  support::writeFile(dir / "SQUISH.CFG", std::string(2u << 20, '\n'));
+  return "";
+}
+
+// tolvane-check on dir/SQUISH.CFG finds what it finds (status 1) within
+// 64 MiB of peak memory.
+void expectWithin64MiB(const support::TempDir& dir) {
   int status = -1;
   const long kib = peakKiB(dir, "SQUISH.CFG", status);
   EXPECT_EQ(status, 1);
   EXPECT_LT(kib, 64 * 1024);
 }
 
+// 2 MiB of empty lines: at most 24 bytes a line beyond the file itself.
+TEST(CheckMemory, EmptyLinesFitIn64MiB) {
+  if (const std::string why = whyNotMeasured(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  support::TempDir dir;
+  support::writeFile(dir / "SQUISH.CFG", std::string(2u << 20, '\n'));
+  expectWithin64MiB(dir);
+}
+
 // Every file of the limits full of empty lines, included from the checked
 // one: 8 MiB read in all within the same bound.
 TEST(CheckMemory, IncludesUpToTheLimitsFitIn64MiB) {
-#ifdef TOLVANE_SANITIZED
-  GTEST_SKIP() << "sanitizer builds keep shadow memory of their own";
-#endif
-  if (!support::emulatorWords().empty()) {
-    GTEST_SKIP() << "under an emulator the peak measured is the emulator's own";
+  if (const std::string why = whyNotMeasured(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   support::TempDir dir;
   std::string includes;
@@ -74,10 +87,7 @@ TEST(CheckMemory, IncludesUpToTheLimitsFitIn64MiB) {
     includes += "Include " + name + "\n";
   }
   support::writeFile(dir / "SQUISH.CFG", includes);
-  int status = -1;
-  const long kib = peakKiB(dir, "SQUISH.CFG", status);
-  EXPECT_EQ(status, 1);
-  EXPECT_LT(kib, 64 * 1024);
+  expectWithin64MiB(dir);
 }
 
 // Memory that runs out (an address-space limit of 8 MB on 2 MiB of empty
