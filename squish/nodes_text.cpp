@@ -239,6 +239,7 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
     char* const text = addressTexts_.data() + n * kAddressSlot;
     text[0] = ' ';
     addressSizes_[n] = static_cast<std::uint8_t>(writeAddress(text + 1, nodes[n].address) - text);
+    longestAddress_ = std::max<std::size_t>(longestAddress_, addressSizes_[n]);
   }
   planNodes();
   if (attach_) {
@@ -482,34 +483,42 @@ void NodesPlan::planAreas() {
   const std::string_view outbound = image.header().outboundPath();
   const std::size_t lastBackslash = outbound.rfind('\\');
   const TagTwins twins(image);
+  const bool anyPassive =
+      std::any_of(nodes.begin(), nodes.end(), [](const Node& node) { return node.passive(); });
   areaPlans_.reserve(in_.alist.size());
   for (std::size_t k = 0; k < in_.alist.size(); ++k) {
     const std::size_t i = in_.alist[k];
     const AreaRecord area = image.area(i);
-    const auto all = in_.nodes.links(area.conference());
-    for (const std::uint16_t n : all) {
-      if (nodes[n].passive()) {
-        passiveTags[n].push_back(shownText(area.tag()));
+    if (anyPassive) {
+      for (const std::uint16_t n : in_.nodes.links(area.conference())) {
+        if (nodes[n].passive()) {
+          passiveTags[n].push_back(shownText(area.tag()));
+        }
       }
     }
     const auto links = activeLinks(i);
-    AreaPlan plan;
+    // Planned in its place; an area that gets no line gives it back.
+    AreaPlan& plan = areaPlans_.emplace_back();
     plan.area = i;
+    const auto leaveOut = [this] { areaPlans_.pop_back(); };
     const bool echo = area.type() == 0 || area.type() == 2;
     if (area.exported() && echo) {
       if (links.empty()) {
+        leaveOut();
         continue;
       }
       if (auto why = misreadArea(image, twins, i, area.path())) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
         ++counts_.areasLeftOut;
+        leaveOut();
         continue;
       }
       plan.line = AreaLine::Links;
     } else if (area.storage() == kPassthrough) {
       if (links.empty()) {
         ++counts_.emptyPassthrough;
+        leaveOut();
         continue;
       }
       std::string path(area.path());
@@ -519,6 +528,7 @@ void NodesPlan::planAreas() {
                " left out: it has no path, and OutboundPath has no backslash to put its folder "
                "beside");
           ++counts_.areasLeftOut;
+          leaveOut();
           continue;
         }
         char digits[5];
@@ -530,6 +540,7 @@ void NodesPlan::planAreas() {
       if (auto why = misreadArea(image, twins, i, path)) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
+        leaveOut();
         continue;
       }
       if (area.path().empty()) {
@@ -552,6 +563,7 @@ void NodesPlan::planAreas() {
       plan.line = AreaLine::Passthrough;
     } else {
       if (links.empty()) {
+        leaveOut();
         continue;
       }
       plan.line = AreaLine::Comment;
@@ -570,7 +582,6 @@ void NodesPlan::planAreas() {
              "into an area of about 90 links or more");
       }
     }
-    areaPlans_.push_back(std::move(plan));
   }
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (!nodes[n].passive()) {
@@ -625,15 +636,24 @@ void NodesPlan::linksLine(Pieces& out, std::initializer_list<std::string_view> h
     std::size_t bytes = headBytes;
     // Room for a whole line's slots at once: every slot is copied whole, the
     // cursor then kept past its text.
-    char* to = out.room(std::min(perLine, nodes.size() - at) * kAddressSlot + 2);
-    for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
-      const std::size_t size = addressSizes_[nodes[at]];
-      if (k != 0 && bytes + size > maxBytes) {
-        break;
+    const std::size_t most = std::min(perLine, nodes.size() - at);
+    char* to = out.room(most * kAddressSlot + 2);
+    if (bytes + most * longestAddress_ <= maxBytes) {
+      // The line holds them all however long each is.
+      for (const std::size_t end = at + most; at < end; ++at) {
+        std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
+        to += addressSizes_[nodes[at]];
       }
-      std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
-      to += size;
-      bytes += size;
+    } else {
+      for (std::size_t k = 0; k < most; ++k, ++at) {
+        const std::size_t size = addressSizes_[nodes[at]];
+        if (k != 0 && bytes + size > maxBytes) {
+          break;
+        }
+        std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
+        to += size;
+        bytes += size;
+      }
     }
     out.advance(to);
     out.advance(out.lineEnd(out.room(2)));

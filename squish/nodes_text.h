@@ -133,6 +133,7 @@ class NodesPlan {
   static constexpr std::size_t kAddressSlot = kAddressTextSize + 1;
   std::vector<char> addressTexts_;
   std::vector<std::uint8_t> addressSizes_;
+  std::size_t longestAddress_ = 0;  // the longest of addressSizes_
   Counts counts_;
 };
 
