@@ -471,8 +471,9 @@ std::span<const std::uint16_t> NodesPlan::activeLinks(std::size_t area) const {
 }
 
 std::string_view NodesPlan::linePath(const AreaPlan& plan) const {
-  return heldPath(plan.madePath.empty() ? in_.image.area(plan.area).path()
-                                        : std::string_view(plan.madePath));
+  return heldPath(plan.extra == kNoExtra || extras_[plan.extra].madePath.empty()
+                      ? in_.image.area(plan.area).path()
+                      : std::string_view(extras_[plan.extra].madePath));
 }
 
 void NodesPlan::planAreas() {
@@ -549,8 +550,9 @@ void NodesPlan::planAreas() {
           folders_.push_back(folder);
         }
       }
+      AreaExtra extra;
       if (area.path().empty()) {
-        plan.madePath = std::move(path);
+        extra.madePath = std::move(path);
       }
       const std::size_t aka = area.akaIndex();
       if (aka >= image.akaCount() || image.aka(aka).empty()) {
@@ -558,19 +560,23 @@ void NodesPlan::planAreas() {
              (aka >= image.akaCount() ? "the AKA table does not hold" : "is empty") +
              ": no -p, so Squish takes the first Address");
       } else {
-        plan.pAddress = addressText(image.aka(aka).address());
+        extra.pAddress = addressText(image.aka(aka).address());
       }
       plan.line = AreaLine::Passthrough;
+      plan.extra = static_cast<std::uint32_t>(extras_.size());
+      extras_.push_back(std::move(extra));
     } else {
       if (links.empty()) {
         leaveOut();
         continue;
       }
       plan.line = AreaLine::Comment;
-      plan.why = area.exported() ? "written by tolvane as " + std::string(AreaKeywords[area.type()])
-                 : std::string(StorageNames[area.storage()]).empty()
-                     ? "storage code " + number(area.storage())
-                     : "stored as " + std::string(StorageNames[area.storage()]);
+      plan.extra = static_cast<std::uint32_t>(extras_.size());
+      extras_.emplace_back().why =
+          area.exported() ? "written by tolvane as " + std::string(AreaKeywords[area.type()])
+          : std::string(StorageNames[area.storage()]).empty()
+              ? "storage code " + number(area.storage())
+              : "stored as " + std::string(StorageNames[area.storage()]);
       counts_.linksLeftBehind += links.size();
     }
     if (plan.line == AreaLine::Links || plan.line == AreaLine::Passthrough) {
@@ -743,7 +749,7 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
     } else if (plan.line == AreaLine::Passthrough) {
       linksLine(out,
                 {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
-                 plan.pAddress.empty() ? "" : " -p", plan.pAddress},
+                 extras_[plan.extra].pAddress.empty() ? "" : " -p", extras_[plan.extra].pAddress},
                 links, kLinksPerLine, kConfigLineBytes);
     }
   }
@@ -753,7 +759,8 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
       continue;
     }
     const AreaRecord area = in_.image.area(plan.area);
-    std::string text = "not converted, " + areaName(area) + " (" + plan.why + "), links:";
+    std::string text =
+        "not converted, " + areaName(area) + " (" + extras_[plan.extra].why + "), links:";
     for (const std::uint16_t n : activeLinks(plan.area)) {
       const std::string address = addressText(nodes[n].address);
       if (text.size() + 1 + address.size() > kCommentBytes) {

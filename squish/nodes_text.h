@@ -88,14 +88,20 @@ class NodesPlan {
 
  private:
   enum class AreaLine : std::uint8_t { None, Links, Passthrough, Comment };
-  struct AreaPlan {
-    std::size_t area = 0;
-    AreaLine line = AreaLine::None;
+  // What a passthrough area's line or a comment needs besides the area:
+  // few areas have one, so each area's plan stays small.
+  struct AreaExtra {
     // Passthrough without a path of its own: the path made for it (the line
     // gives it as Squish holds it); else empty, the area's own path.
     std::string madePath;
     std::string pAddress;  // Passthrough: the -p address, or empty
     std::string why;       // Comment: why the links stay behind
+  };
+  static constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;
+  struct AreaPlan {
+    std::size_t area = 0;
+    AreaLine line = AreaLine::None;
+    std::uint32_t extra = kNoExtra;  // its entry of extras_, if any
   };
   struct NodePlan {
     bool password = false;  // a Password line
@@ -123,6 +129,7 @@ class NodesPlan {
   std::vector<std::string> zoneOutbounds_;  // whole Outbound lines
   std::vector<NodePlan> nodePlans_;
   std::vector<AreaPlan> areaPlans_;
+  std::vector<AreaExtra> extras_;
   std::vector<std::string> comments_;
   std::vector<std::string> warnings_;
   std::vector<std::string> archivers_;
