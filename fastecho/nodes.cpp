@@ -1,6 +1,7 @@
 #include "fastecho/nodes.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 
@@ -120,19 +121,28 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   // The conferences past the highest linked one stay empty: their sums need
   // no walk.
   std::size_t past = 0;
+  std::array<std::uint8_t, layout::node::areas.size> merged;
   for (std::size_t n = 0; n < nodes_.size(); ++n) {
     const std::uint32_t active = nodes_[n].passive() ? 0 : 0x8000;
     const std::uint32_t node = static_cast<std::uint32_t>(n) | active;
     const std::size_t first = nodes_[n].record;
-    const std::size_t more = nextRecord[first];
+    const std::uint8_t* bits = bitmaps[first];
+    if (nextRecord[first] != kNoRecord) {
+      // The union of the node's records' bitmaps, walked as one.
+      std::copy_n(bits, merged.size(), merged.begin());
+      for (std::size_t r = nextRecord[first]; r != kNoRecord; r = nextRecord[r]) {
+        for (std::size_t b = 0; b < merged.size(); ++b) {
+          merged[b] |= bitmaps[r][b];
+        }
+      }
+      bits = merged.data();
+    }
     for (std::size_t w = 0; w < kBitmapWords; ++w) {
-      std::uint64_t word = bitmapWord(bitmaps[first], w);
-      for (std::size_t r = more; r != kNoRecord; r = nextRecord[r]) {
-        word |= bitmapWord(bitmaps[r], w);
+      std::uint64_t word = bitmapWord(bits, w);
+      if (word == 0) {
+        continue;
       }
-      if (word != 0) {
-        past = std::max(past, 64 * w + 64);
-      }
+      past = std::max(past, 64 * w + 64);
       // The bits in any order: each conference's nodes stay in node order.
       for (; word != 0; word &= word - 1) {
         const auto c = static_cast<std::uint32_t>(64 * w) |
