@@ -246,17 +246,8 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
     planAttach();
   }
   planAreas();
-  // The Send lines, counted in the text itself.
-  class LineCount final : public platform::TextSink {
-   public:
-    bool write(std::string_view piece) override {
-      lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-      return true;
-    }
-    std::size_t lines = 0;
-  } lines;
-  writeRoute(lines);
-  counts_.sendLines = lines.lines - 2;
+  // The Send lines, counted as writeRoute breaks them.
+  counts_.sendLines = sendLines(nullptr);
 }
 
 std::string NodesPlan::nodeName(const Node& node) const {
@@ -628,22 +619,38 @@ void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
 // `head`, then the addresses of `nodes`, at most `perLine` a line and lines of
 // at most `maxBytes` bytes with their line end; more lines of the same head
 // where needed.
-void NodesPlan::linksLine(Pieces& out, std::initializer_list<std::string_view> head,
-                          std::span<const std::uint16_t> nodes, std::size_t perLine,
-                          std::size_t maxBytes) const {
+std::size_t NodesPlan::linksLine(Pieces* out, std::initializer_list<std::string_view> head,
+                                 std::span<const std::uint16_t> nodes, std::size_t perLine,
+                                 std::size_t maxBytes) const {
   std::size_t headBytes = lineEndText(lineEnd_).size();
   for (const std::string_view piece : head) {
     headBytes += piece.size();
   }
-  for (std::size_t at = 0; at < nodes.size();) {
-    for (const std::string_view piece : head) {
-      out.put(piece);
-    }
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < nodes.size(); ++lines) {
     std::size_t bytes = headBytes;
+    const std::size_t most = std::min(perLine, nodes.size() - at);
+    if (out == nullptr) {
+      // Only the line breaks.
+      if (bytes + most * longestAddress_ <= maxBytes) {
+        at += most;
+        continue;
+      }
+      for (std::size_t k = 0; k < most; ++k, ++at) {
+        const std::size_t size = addressSizes_[nodes[at]];
+        if (k != 0 && bytes + size > maxBytes) {
+          break;
+        }
+        bytes += size;
+      }
+      continue;
+    }
+    for (const std::string_view piece : head) {
+      out->put(piece);
+    }
     // Room for a whole line's slots at once: every slot is copied whole, the
     // cursor then kept past its text.
-    const std::size_t most = std::min(perLine, nodes.size() - at);
-    char* to = out.room(most * kAddressSlot + 2);
+    char* to = out->room(most * kAddressSlot + 2);
     if (bytes + most * longestAddress_ <= maxBytes) {
       // The line holds them all however long each is.
       for (const std::size_t end = at + most; at < end; ++at) {
@@ -661,14 +668,13 @@ void NodesPlan::linksLine(Pieces& out, std::initializer_list<std::string_view> h
         bytes += size;
       }
     }
-    out.advance(to);
-    out.advance(out.lineEnd(out.room(2)));
+    out->advance(to);
+    out->advance(out->lineEnd(out->room(2)));
   }
+  return lines;
 }
 
-bool NodesPlan::writeRoute(platform::TextSink& sink) const {
-  Pieces out(sink, lineEnd_);
-  header(out, kRouteFirstLine);
+std::size_t NodesPlan::sendLines(Pieces* out) const {
   // Groups of one flavour and packing, in the order of their first node.
   std::vector<std::pair<int, std::vector<std::uint16_t>>> groups;
   const auto& nodes = in_.nodes.nodes();
@@ -682,12 +688,20 @@ bool NodesPlan::writeRoute(platform::TextSink& sink) const {
     }
     group->second.push_back(static_cast<std::uint16_t>(n));
   }
+  std::size_t lines = 0;
   for (const auto& [kind, members] : groups) {
-    linksLine(
+    lines += linksLine(
         out,
         {"Send ", kFlavours[static_cast<std::size_t>(kind / 2)], kind % 2 != 0 ? " NoArc" : ""},
         members, kRoutePerLine, kRouteLineBytes);
   }
+  return lines;
+}
+
+bool NodesPlan::writeRoute(platform::TextSink& sink) const {
+  Pieces out(sink, lineEnd_);
+  header(out, kRouteFirstLine);
+  sendLines(&out);
   return out.finish();
 }
 
@@ -737,17 +751,17 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
         members.push_back(static_cast<std::uint16_t>(n));
       }
     }
-    linksLine(out, {"Pack ", header.packerName(k)}, members, kLinksPerLine, kConfigLineBytes);
+    linksLine(&out, {"Pack ", header.packerName(k)}, members, kLinksPerLine, kConfigLineBytes);
   }
   for (const AreaPlan& plan : areaPlans_) {
     const AreaRecord area = in_.image.area(plan.area);
     const auto links = activeLinks(plan.area);
     if (plan.line == AreaLine::Links) {
       const char flag[] = {' ', '-', StorageLetters[area.storage()]};
-      linksLine(out, {"EchoArea ", area.tag(), " ", linePath(plan), {flag, sizeof flag}}, links,
+      linksLine(&out, {"EchoArea ", area.tag(), " ", linePath(plan), {flag, sizeof flag}}, links,
                 kLinksPerLine, kConfigLineBytes);
     } else if (plan.line == AreaLine::Passthrough) {
-      linksLine(out,
+      linksLine(&out,
                 {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
                  extras_[plan.extra].pAddress.empty() ? "" : " -p", extras_[plan.extra].pAddress},
                 links, kLinksPerLine, kConfigLineBytes);

@@ -115,9 +115,14 @@ class NodesPlan {
   void warn(std::string text) { warnings_.push_back(std::move(text)); }
   std::string nodeName(const Node& node) const;
   void header(Pieces& out, std::string_view file) const;
-  void linksLine(Pieces& out, std::initializer_list<std::string_view> head,
-                 std::span<const std::uint16_t> nodes, std::size_t perLine,
-                 std::size_t maxBytes) const;
+  // Writes `nodes` in lines that begin with `head` to `out`, or with no
+  // `out` only breaks them; returns how many lines they take.
+  std::size_t linksLine(Pieces* out, std::initializer_list<std::string_view> head,
+                        std::span<const std::uint16_t> nodes, std::size_t perLine,
+                        std::size_t maxBytes) const;
+  // ROUTE.CFG's Send lines, written to `out`, or with no `out` only
+  // counted; returns how many.
+  std::size_t sendLines(Pieces* out) const;
   std::span<const std::uint16_t> activeLinks(std::size_t area) const;
   std::string_view linePath(const AreaPlan& plan) const;
 
