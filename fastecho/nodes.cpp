@@ -1,6 +1,7 @@
 #include "fastecho/nodes.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 
@@ -106,44 +107,74 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   // start[c + 1] is where conference c begins, and after the placing where
   // it ends.
   all_.start.assign(kConferences + 2, 0);
-  active_.start.assign(kConferences + 2, 0);
+  std::vector<std::uint32_t> activeCount;
+  bool anyPassive = false;
+  for (const Node& node : nodes_) {
+    anyPassive = anyPassive || node.passive();
+  }
+  if (anyPassive) {
+    activeCount.assign(kConferences + 2, 0);
+  }
   // Each link as its conference above its node, an active one's bit 15 set.
   std::vector<std::uint32_t> found;
   found.reserve(4 * kConferences);
+  // The conferences past the highest linked one stay empty: their sums need
+  // no walk.
+  std::size_t past = 0;
+  std::array<std::uint8_t, layout::node::areas.size> merged;
   for (std::size_t n = 0; n < nodes_.size(); ++n) {
     const std::uint32_t active = nodes_[n].passive() ? 0 : 0x8000;
     const std::uint32_t node = static_cast<std::uint32_t>(n) | active;
     const std::size_t first = nodes_[n].record;
-    const std::size_t more = nextRecord[first];
-    for (std::size_t w = 0; w < kBitmapWords; ++w) {
-      std::uint64_t word = bitmapWord(bitmaps[first], w);
-      for (std::size_t r = more; r != kNoRecord; r = nextRecord[r]) {
-        word |= bitmapWord(bitmaps[r], w);
+    const std::uint8_t* bits = bitmaps[first];
+    if (nextRecord[first] != kNoRecord) {
+      // The union of the node's records' bitmaps, walked as one.
+      std::copy_n(bits, merged.size(), merged.begin());
+      for (std::size_t r = nextRecord[first]; r != kNoRecord; r = nextRecord[r]) {
+        for (std::size_t b = 0; b < merged.size(); ++b) {
+          merged[b] |= bitmaps[r][b];
+        }
       }
+      bits = merged.data();
+    }
+    for (std::size_t w = 0; w < kBitmapWords; ++w) {
+      std::uint64_t word = bitmapWord(bits, w);
+      if (word == 0) {
+        continue;
+      }
+      past = std::max(past, 64 * w + 64);
       // The bits in any order: each conference's nodes stay in node order.
       for (; word != 0; word &= word - 1) {
         const auto c = static_cast<std::uint32_t>(64 * w) |
                        (static_cast<std::uint32_t>(std::countr_zero(word)) ^ 7);
         found.push_back(c << 16 | node);
         ++all_.start[c + 2];
-        active_.start[c + 2] += active >> 15;
       }
     }
   }
-  for (Table* table : {&all_, &active_}) {
-    for (std::size_t c = 2; c < kConferences + 2; ++c) {
-      table->start[c] += table->start[c - 1];
+  // Without a passive node Squish is given every link: one table serves.
+  const auto place = [&](Table& table, bool activeOnly) {
+    for (std::size_t c = 2; c < past + 2; ++c) {
+      table.start[c] += table.start[c - 1];
     }
-    table->linked.resize(table->start[kConferences + 1]);
-  }
-  for (const std::uint32_t link : found) {
-    const std::size_t c = link >> 16;
-    const auto n = static_cast<std::uint16_t>(link & 0x7FFF);
-    all_.linked[all_.start[c + 1]++] = n;
-    if ((link & 0x8000) != 0) {
-      active_.linked[active_.start[c + 1]++] = n;
+    std::fill(table.start.begin() + static_cast<std::ptrdiff_t>(past + 2), table.start.end(),
+              table.start[past + 1]);
+    table.linked.resize(table.start[kConferences + 1]);
+    for (const std::uint32_t link : found) {
+      if (!activeOnly || (link & 0x8000) != 0) {
+        table.linked[table.start[(link >> 16) + 1]++] = static_cast<std::uint16_t>(link & 0x7FFF);
+      }
     }
+  };
+  place(all_, false);
+  if (anyPassive) {
+    for (const std::uint32_t link : found) {
+      activeCount[(link >> 16) + 2] += link >> 15 & 1;
+    }
+    active_.start = std::move(activeCount);
+    place(active_, true);
   }
+  activeIsAll_ = !anyPassive;
 }
 
 std::span<const std::uint16_t> NodeList::Table::of(std::size_t conference) const {
@@ -159,7 +190,7 @@ std::span<const std::uint16_t> NodeList::links(std::size_t conference) const {
 }
 
 std::span<const std::uint16_t> NodeList::activeLinks(std::size_t conference) const {
-  return active_.of(conference);
+  return (activeIsAll_ ? all_ : active_).of(conference);
 }
 
 }  // namespace tolvane

@@ -84,6 +84,8 @@ class NodeList {
   std::vector<NodeNotice> notices_;
   Table all_;
   Table active_;
+  // Whether the active links are all_ itself, no node being passive.
+  bool activeIsAll_ = true;
 };
 
 }  // namespace tolvane

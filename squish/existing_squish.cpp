@@ -56,7 +56,26 @@ std::string_view keywordOf(std::string_view text) {
   return text.substr(start, at - start);
 }
 
+// Whether a statement's first word may be one of the keywords looked at:
+// it begins, after blanks, with the first letter of Secure, BinkPoint,
+// Include or OutBound in either case. Most lines of a hub's SQUISH.CFG are
+// EchoArea lines, passed over by this one byte.
+bool mayBeKeyword(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && separates(text[at])) {
+    ++at;
+  }
+  if (at == text.size()) {
+    return false;
+  }
+  const char first = upperLetter(text[at]);
+  return first == 'S' || first == 'B' || first == 'I' || first == 'O';
+}
+
 void take(ExistingSquish& facts, std::string_view statement) {
+  if (!mayBeKeyword(statement)) {
+    return;
+  }
   const std::string_view keyword = keywordOf(statement);
   if (keyword.empty()) {
     return;

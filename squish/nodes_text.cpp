@@ -239,23 +239,15 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
     char* const text = addressTexts_.data() + n * kAddressSlot;
     text[0] = ' ';
     addressSizes_[n] = static_cast<std::uint8_t>(writeAddress(text + 1, nodes[n].address) - text);
+    longestAddress_ = std::max<std::size_t>(longestAddress_, addressSizes_[n]);
   }
   planNodes();
   if (attach_) {
     planAttach();
   }
   planAreas();
-  // The Send lines, counted in the text itself.
-  class LineCount final : public platform::TextSink {
-   public:
-    bool write(std::string_view piece) override {
-      lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-      return true;
-    }
-    std::size_t lines = 0;
-  } lines;
-  writeRoute(lines);
-  counts_.sendLines = lines.lines - 2;
+  // The Send lines, counted as writeRoute breaks them.
+  counts_.sendLines = sendLines(nullptr);
 }
 
 std::string NodesPlan::nodeName(const Node& node) const {
@@ -470,8 +462,9 @@ std::span<const std::uint16_t> NodesPlan::activeLinks(std::size_t area) const {
 }
 
 std::string_view NodesPlan::linePath(const AreaPlan& plan) const {
-  return heldPath(plan.madePath.empty() ? in_.image.area(plan.area).path()
-                                        : std::string_view(plan.madePath));
+  return heldPath(plan.extra == kNoExtra || extras_[plan.extra].madePath.empty()
+                      ? in_.image.area(plan.area).path()
+                      : std::string_view(extras_[plan.extra].madePath));
 }
 
 void NodesPlan::planAreas() {
@@ -482,34 +475,42 @@ void NodesPlan::planAreas() {
   const std::string_view outbound = image.header().outboundPath();
   const std::size_t lastBackslash = outbound.rfind('\\');
   const TagTwins twins(image);
+  const bool anyPassive =
+      std::any_of(nodes.begin(), nodes.end(), [](const Node& node) { return node.passive(); });
   areaPlans_.reserve(in_.alist.size());
   for (std::size_t k = 0; k < in_.alist.size(); ++k) {
     const std::size_t i = in_.alist[k];
     const AreaRecord area = image.area(i);
-    const auto all = in_.nodes.links(area.conference());
-    for (const std::uint16_t n : all) {
-      if (nodes[n].passive()) {
-        passiveTags[n].push_back(shownText(area.tag()));
+    if (anyPassive) {
+      for (const std::uint16_t n : in_.nodes.links(area.conference())) {
+        if (nodes[n].passive()) {
+          passiveTags[n].push_back(shownText(area.tag()));
+        }
       }
     }
     const auto links = activeLinks(i);
-    AreaPlan plan;
+    // Planned in its place; an area that gets no line gives it back.
+    AreaPlan& plan = areaPlans_.emplace_back();
     plan.area = i;
+    const auto leaveOut = [this] { areaPlans_.pop_back(); };
     const bool echo = area.type() == 0 || area.type() == 2;
     if (area.exported() && echo) {
       if (links.empty()) {
+        leaveOut();
         continue;
       }
       if (auto why = misreadArea(image, twins, i, area.path())) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
         ++counts_.areasLeftOut;
+        leaveOut();
         continue;
       }
       plan.line = AreaLine::Links;
     } else if (area.storage() == kPassthrough) {
       if (links.empty()) {
         ++counts_.emptyPassthrough;
+        leaveOut();
         continue;
       }
       std::string path(area.path());
@@ -519,6 +520,7 @@ void NodesPlan::planAreas() {
                " left out: it has no path, and OutboundPath has no backslash to put its folder "
                "beside");
           ++counts_.areasLeftOut;
+          leaveOut();
           continue;
         }
         char digits[5];
@@ -530,6 +532,7 @@ void NodesPlan::planAreas() {
       if (auto why = misreadArea(image, twins, i, path)) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
+        leaveOut();
         continue;
       }
       if (area.path().empty()) {
@@ -538,8 +541,9 @@ void NodesPlan::planAreas() {
           folders_.push_back(folder);
         }
       }
+      AreaExtra extra;
       if (area.path().empty()) {
-        plan.madePath = std::move(path);
+        extra.madePath = std::move(path);
       }
       const std::size_t aka = area.akaIndex();
       if (aka >= image.akaCount() || image.aka(aka).empty()) {
@@ -547,18 +551,23 @@ void NodesPlan::planAreas() {
              (aka >= image.akaCount() ? "the AKA table does not hold" : "is empty") +
              ": no -p, so Squish takes the first Address");
       } else {
-        plan.pAddress = addressText(image.aka(aka).address());
+        extra.pAddress = addressText(image.aka(aka).address());
       }
       plan.line = AreaLine::Passthrough;
+      plan.extra = static_cast<std::uint32_t>(extras_.size());
+      extras_.push_back(std::move(extra));
     } else {
       if (links.empty()) {
+        leaveOut();
         continue;
       }
       plan.line = AreaLine::Comment;
-      plan.why = area.exported() ? "written by tolvane as " + std::string(AreaKeywords[area.type()])
-                 : std::string(StorageNames[area.storage()]).empty()
-                     ? "storage code " + number(area.storage())
-                     : "stored as " + std::string(StorageNames[area.storage()]);
+      plan.extra = static_cast<std::uint32_t>(extras_.size());
+      extras_.emplace_back().why =
+          area.exported() ? "written by tolvane as " + std::string(AreaKeywords[area.type()])
+          : std::string(StorageNames[area.storage()]).empty()
+              ? "storage code " + number(area.storage())
+              : "stored as " + std::string(StorageNames[area.storage()]);
       counts_.linksLeftBehind += links.size();
     }
     if (plan.line == AreaLine::Links || plan.line == AreaLine::Passthrough) {
@@ -570,7 +579,6 @@ void NodesPlan::planAreas() {
              "into an area of about 90 links or more");
       }
     }
-    areaPlans_.push_back(std::move(plan));
   }
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (!nodes[n].passive()) {
@@ -611,38 +619,62 @@ void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
 // `head`, then the addresses of `nodes`, at most `perLine` a line and lines of
 // at most `maxBytes` bytes with their line end; more lines of the same head
 // where needed.
-void NodesPlan::linksLine(Pieces& out, std::initializer_list<std::string_view> head,
-                          std::span<const std::uint16_t> nodes, std::size_t perLine,
-                          std::size_t maxBytes) const {
+std::size_t NodesPlan::linksLine(Pieces* out, std::initializer_list<std::string_view> head,
+                                 std::span<const std::uint16_t> nodes, std::size_t perLine,
+                                 std::size_t maxBytes) const {
   std::size_t headBytes = lineEndText(lineEnd_).size();
   for (const std::string_view piece : head) {
     headBytes += piece.size();
   }
-  for (std::size_t at = 0; at < nodes.size();) {
-    for (const std::string_view piece : head) {
-      out.put(piece);
-    }
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < nodes.size(); ++lines) {
     std::size_t bytes = headBytes;
+    const std::size_t most = std::min(perLine, nodes.size() - at);
+    if (out == nullptr) {
+      // Only the line breaks.
+      if (bytes + most * longestAddress_ <= maxBytes) {
+        at += most;
+        continue;
+      }
+      for (std::size_t k = 0; k < most; ++k, ++at) {
+        const std::size_t size = addressSizes_[nodes[at]];
+        if (k != 0 && bytes + size > maxBytes) {
+          break;
+        }
+        bytes += size;
+      }
+      continue;
+    }
+    for (const std::string_view piece : head) {
+      out->put(piece);
+    }
     // Room for a whole line's slots at once: every slot is copied whole, the
     // cursor then kept past its text.
-    char* to = out.room(std::min(perLine, nodes.size() - at) * kAddressSlot + 2);
-    for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
-      const std::size_t size = addressSizes_[nodes[at]];
-      if (k != 0 && bytes + size > maxBytes) {
-        break;
+    char* to = out->room(most * kAddressSlot + 2);
+    if (bytes + most * longestAddress_ <= maxBytes) {
+      // The line holds them all however long each is.
+      for (const std::size_t end = at + most; at < end; ++at) {
+        std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
+        to += addressSizes_[nodes[at]];
       }
-      std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
-      to += size;
-      bytes += size;
+    } else {
+      for (std::size_t k = 0; k < most; ++k, ++at) {
+        const std::size_t size = addressSizes_[nodes[at]];
+        if (k != 0 && bytes + size > maxBytes) {
+          break;
+        }
+        std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
+        to += size;
+        bytes += size;
+      }
     }
-    out.advance(to);
-    out.advance(out.lineEnd(out.room(2)));
+    out->advance(to);
+    out->advance(out->lineEnd(out->room(2)));
   }
+  return lines;
 }
 
-bool NodesPlan::writeRoute(platform::TextSink& sink) const {
-  Pieces out(sink, lineEnd_);
-  header(out, kRouteFirstLine);
+std::size_t NodesPlan::sendLines(Pieces* out) const {
   // Groups of one flavour and packing, in the order of their first node.
   std::vector<std::pair<int, std::vector<std::uint16_t>>> groups;
   const auto& nodes = in_.nodes.nodes();
@@ -656,12 +688,20 @@ bool NodesPlan::writeRoute(platform::TextSink& sink) const {
     }
     group->second.push_back(static_cast<std::uint16_t>(n));
   }
+  std::size_t lines = 0;
   for (const auto& [kind, members] : groups) {
-    linksLine(
+    lines += linksLine(
         out,
         {"Send ", kFlavours[static_cast<std::size_t>(kind / 2)], kind % 2 != 0 ? " NoArc" : ""},
         members, kRoutePerLine, kRouteLineBytes);
   }
+  return lines;
+}
+
+bool NodesPlan::writeRoute(platform::TextSink& sink) const {
+  Pieces out(sink, lineEnd_);
+  header(out, kRouteFirstLine);
+  sendLines(&out);
   return out.finish();
 }
 
@@ -711,19 +751,19 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
         members.push_back(static_cast<std::uint16_t>(n));
       }
     }
-    linksLine(out, {"Pack ", header.packerName(k)}, members, kLinksPerLine, kConfigLineBytes);
+    linksLine(&out, {"Pack ", header.packerName(k)}, members, kLinksPerLine, kConfigLineBytes);
   }
   for (const AreaPlan& plan : areaPlans_) {
     const AreaRecord area = in_.image.area(plan.area);
     const auto links = activeLinks(plan.area);
     if (plan.line == AreaLine::Links) {
       const char flag[] = {' ', '-', StorageLetters[area.storage()]};
-      linksLine(out, {"EchoArea ", area.tag(), " ", linePath(plan), {flag, sizeof flag}}, links,
+      linksLine(&out, {"EchoArea ", area.tag(), " ", linePath(plan), {flag, sizeof flag}}, links,
                 kLinksPerLine, kConfigLineBytes);
     } else if (plan.line == AreaLine::Passthrough) {
-      linksLine(out,
+      linksLine(&out,
                 {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
-                 plan.pAddress.empty() ? "" : " -p", plan.pAddress},
+                 extras_[plan.extra].pAddress.empty() ? "" : " -p", extras_[plan.extra].pAddress},
                 links, kLinksPerLine, kConfigLineBytes);
     }
   }
@@ -733,7 +773,8 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
       continue;
     }
     const AreaRecord area = in_.image.area(plan.area);
-    std::string text = "not converted, " + areaName(area) + " (" + plan.why + "), links:";
+    std::string text =
+        "not converted, " + areaName(area) + " (" + extras_[plan.extra].why + "), links:";
     for (const std::uint16_t n : activeLinks(plan.area)) {
       const std::string address = addressText(nodes[n].address);
       if (text.size() + 1 + address.size() > kCommentBytes) {

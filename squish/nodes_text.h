@@ -88,14 +88,20 @@ class NodesPlan {
 
  private:
   enum class AreaLine : std::uint8_t { None, Links, Passthrough, Comment };
-  struct AreaPlan {
-    std::size_t area = 0;
-    AreaLine line = AreaLine::None;
+  // What a passthrough area's line or a comment needs besides the area:
+  // few areas have one, so each area's plan stays small.
+  struct AreaExtra {
     // Passthrough without a path of its own: the path made for it (the line
     // gives it as Squish holds it); else empty, the area's own path.
     std::string madePath;
     std::string pAddress;  // Passthrough: the -p address, or empty
     std::string why;       // Comment: why the links stay behind
+  };
+  static constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;
+  struct AreaPlan {
+    std::size_t area = 0;
+    AreaLine line = AreaLine::None;
+    std::uint32_t extra = kNoExtra;  // its entry of extras_, if any
   };
   struct NodePlan {
     bool password = false;  // a Password line
@@ -109,9 +115,14 @@ class NodesPlan {
   void warn(std::string text) { warnings_.push_back(std::move(text)); }
   std::string nodeName(const Node& node) const;
   void header(Pieces& out, std::string_view file) const;
-  void linksLine(Pieces& out, std::initializer_list<std::string_view> head,
-                 std::span<const std::uint16_t> nodes, std::size_t perLine,
-                 std::size_t maxBytes) const;
+  // Writes `nodes` in lines that begin with `head` to `out`, or with no
+  // `out` only breaks them; returns how many lines they take.
+  std::size_t linksLine(Pieces* out, std::initializer_list<std::string_view> head,
+                        std::span<const std::uint16_t> nodes, std::size_t perLine,
+                        std::size_t maxBytes) const;
+  // ROUTE.CFG's Send lines, written to `out`, or with no `out` only
+  // counted; returns how many.
+  std::size_t sendLines(Pieces* out) const;
   std::span<const std::uint16_t> activeLinks(std::size_t area) const;
   std::string_view linePath(const AreaPlan& plan) const;
 
@@ -123,6 +134,7 @@ class NodesPlan {
   std::vector<std::string> zoneOutbounds_;  // whole Outbound lines
   std::vector<NodePlan> nodePlans_;
   std::vector<AreaPlan> areaPlans_;
+  std::vector<AreaExtra> extras_;
   std::vector<std::string> comments_;
   std::vector<std::string> warnings_;
   std::vector<std::string> archivers_;
@@ -133,6 +145,7 @@ class NodesPlan {
   static constexpr std::size_t kAddressSlot = kAddressTextSize + 1;
   std::vector<char> addressTexts_;
   std::vector<std::uint8_t> addressSizes_;
+  std::size_t longestAddress_ = 0;  // the longest of addressSizes_
   Counts counts_;
 };
 

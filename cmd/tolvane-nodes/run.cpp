@@ -272,7 +272,6 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
   in.close();
 
-  const NodeList nodes(*loaded.image, loaded.image->nodeCount());
   const Existing squishFile = readExisting("SQUISH.CFG");
   const Existing route = readExisting("ROUTE.CFG");
   const bool routeKept = route.unreadable() || (route.read() && !writtenByNodes(route.bytes));
@@ -287,6 +286,9 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
   const std::optional<ExistingSquish> squish =
       squishFile.read() ? std::optional(readExistingSquish(squishFile.bytes)) : std::nullopt;
+  // Made after the files are read, so that the room its building takes and
+  // gives back serves the plan.
+  const NodeList nodes(*loaded.image, loaded.image->nodeCount());
 
   const NodesPlan plan(
       {*loaded.image, loaded.alist, nodes, squish ? &*squish : nullptr, name, kVersion});
