@@ -229,6 +229,20 @@ void checkAppend(const std::string& old, const ExistingSquish& facts) {
   EXPECT(text == old + (ended ? "" : end) + "Include NODES.CFG" + end);
 }
 
+// Whether a Send line of ROUTE.CFG says NoArc. The comment lines above them
+// quote the input's name, which may hold the word too.
+bool sendsBarePackets(std::string_view route) {
+  for (std::size_t at = 0; at < route.size();) {
+    const std::size_t end = std::min(route.find('\n', at), route.size());
+    const std::string_view line = route.substr(at, end - at);
+    if (line.starts_with("Send ") && line.find(" NoArc ") != std::string_view::npos) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -275,8 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Squish sends no bare packets as attaches.
     const std::string_view attach =
         built.end == LineEnd::CrLf ? "\nArcmailAttach\r\n" : "\nArcmailAttach\n";
-    EXPECT(built.nodes.find(attach) == std::string::npos ||
-           built.route.find(" NoArc ") == std::string::npos);
+    EXPECT(built.nodes.find(attach) == std::string::npos || !sendsBarePackets(built.route));
 
     // The same with every password field emptied, then put back.
     std::vector<std::uint8_t> saved(image->nodes.span().begin(), image->nodes.span().end());
