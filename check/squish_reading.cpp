@@ -648,10 +648,6 @@ std::string_view withoutCr(std::string_view word) {
   return word.ends_with('\r') ? word.substr(0, word.size() - 1) : word;
 }
 
-bool isLink(std::string_view word) {
-  return readAddress(withoutCr(word)).link;
-}
-
 bool isLinkWord(std::string_view word) {
   return !word.empty() && (isDigit(word[0]) || word[0] == '.');
 }

@@ -142,11 +142,6 @@ std::optional<Node> readNode(std::string_view word, const Node& before);
 // A word without the CR that the Unix port keeps on a line's last word.
 std::string_view withoutCr(std::string_view word);
 
-// A link on an area line: an address in full or in the short forms that
-// follow the one before it (330, .7). The Unix port's CR on the last word
-// does not make it another word.
-bool isLink(std::string_view word);
-
 // The words joined by one blank each.
 std::string joined(const std::vector<std::string_view>& words);
 
