@@ -115,6 +115,84 @@ std::optional<std::string> badWord(std::string_view what, std::string_view word)
   return std::nullopt;
 }
 
+constexpr std::uint16_t kNoTwin = std::numeric_limits<std::uint16_t>::max();
+constexpr std::size_t kTagSize = layout::area::tag.size;
+constexpr std::size_t kPathSize = layout::area::path.size;
+
+// Sixteen bytes of all ones, then sixteen of zeros: the sixteen from byte
+// 16 - n have their first n all ones.
+constexpr std::array<std::uint8_t, 32> kOnesThenZeros = [] {
+  std::array<std::uint8_t, 32> bytes{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    bytes[i] = 0xFF;
+  }
+  return bytes;
+}();
+
+// A hash of the first `size` bytes of a field of `Size` bytes with a to z
+// folded, sixteen at a time, the last sixteen of the field overlapping the
+// ones before: two texts the same without regard to case hash alike.
+template <std::size_t Size>
+std::uint64_t foldedHash(const std::uint8_t* field, std::size_t size) {
+  static_assert(Size >= 16);
+  std::uint64_t hash = 0;
+  for (std::size_t at = 0; at < size; at += 16) {
+    const std::size_t from = std::min(at, Size - 16);
+    const words::Bytes16 text = words::foldLetters16(words::load16(field + from)) &
+                                words::load16(kOnesThenZeros.data() + 16 -
+                                              std::min<std::size_t>(size - from, 16));
+    const auto halves = reinterpret_cast<words::Words16>(text);
+    hash = ((hash ^ halves[0]) * 0x9E3779B97F4A7C15 ^ halves[1]) * 0x9E3779B97F4A7C15;
+  }
+  return hash;
+}
+
+// A text field as one word of a Squish line: its text's length, and whether
+// that text surely is one word that Squish reads as written: not empty, and
+// none of its bytes below 0x21 or a ";". A text that is not plain may still
+// be read as written; badWord tells. The fields read this way are shorter
+// than 64 bytes, so a word of theirs is never too long.
+struct FieldWord {
+  std::uint8_t size = 0;
+  bool plain = false;
+};
+
+// All ones in each byte of the sixteen from `from` that is below 0x21 or a
+// ";".
+inline words::Words16 stopBytes(const std::uint8_t* from) {
+  const words::Bytes16 b = words::load16(from);
+  return reinterpret_cast<words::Words16>((b < 0x21) | (b == ';'));
+}
+
+template <std::size_t Size>
+FieldWord fieldWord(const std::uint8_t* field) {
+  static_assert(Size >= 16 && Size < kWordBytes);
+  // The first such byte ends the look: a NUL ends the text, any other byte
+  // makes it not plain. Thirty-two bytes are tested at a time; the last
+  // sixteen overlap the ones before, which held none.
+  for (std::size_t at = 0;; at += 32) {
+    const std::size_t early = std::min(at, Size - 16);
+    const std::size_t late = std::min(at + 16, Size - 16);
+    const words::Words16 first = stopBytes(field + early);
+    const words::Words16 second = stopBytes(field + late);
+    const words::Words16 any = first | second;
+    if ((any[0] | any[1]) != 0) {
+      const std::size_t stop = first[0] != 0    ? early + words::firstFlagged(first[0])
+                               : first[1] != 0  ? early + 8 + words::firstFlagged(first[1])
+                               : second[0] != 0 ? late + words::firstFlagged(second[0])
+                                                : late + 8 + words::firstFlagged(second[1]);
+      if (field[stop] == 0) {
+        return {static_cast<std::uint8_t>(stop), stop != 0};
+      }
+      const std::uint8_t* const nul = std::find(field + stop, field + Size, 0);
+      return {static_cast<std::uint8_t>(nul - field), false};
+    }
+    if (late == Size - 16) {
+      return {static_cast<std::uint8_t>(Size), true};
+    }
+  }
+}
+
 }  // namespace
 
 std::string_view heldPath(std::string_view path) {
@@ -125,24 +203,31 @@ std::string_view heldPath(std::string_view path) {
   return path;
 }
 
+namespace {
+
 // The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
 // the ones tolvane writes and the passthrough ones.
-static bool declared(const AreaRecord& area) {
+bool declared(const AreaRecord& area) {
   return area.exported() || area.storage() == kPassthrough;
 }
 
-namespace {
+// Each declared area's tag and path field as words of its line, and for
+// each the first other declared area whose tag is the same without regard
+// to case, when there is one (for the first area of a tag, the first after
+// it). Found for all areas at once: each field looked at once, the tags
+// hashed folded.
+struct AreaWords {
+  FieldWord tag;
+  FieldWord path;
+  std::uint16_t twin = kNoTwin;
+};
 
-constexpr std::uint16_t kNoTwin = std::numeric_limits<std::uint16_t>::max();
-constexpr std::size_t kTagSize = layout::area::tag.size;
-
-}  // namespace
-
-TagTwins::TagTwins(const ConfigImage& image) : twin_(image.areaCount(), kNoTwin) {
+std::vector<AreaWords> areaWords(const ConfigImage& image) {
   const std::size_t count = image.areaCount();
-  std::vector<words::FoldedText<kTagSize>> tags(count);
-  // The areas by folded tag, hashed: an open table at most half full, each
-  // slot the first area of its tag.
+  std::vector<AreaWords> found(count);
+  std::vector<std::uint64_t> hashes(count);
+  // The areas by folded tag: an open table at most half full, each slot the
+  // first area of its tag.
   const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * count, 16));
   const int shift = 64 - std::countr_zero(slotCount);
   std::vector<std::uint16_t> slots(slotCount, kNoTwin);
@@ -151,38 +236,37 @@ TagTwins::TagTwins(const ConfigImage& image) : twin_(image.areaCount(), kNoTwin)
     if (!declared(area)) {
       continue;
     }
-    auto& tag = tags[i];
-    words::foldText<kTagSize>(area.field(layout::area::tag).data(), tag);
-    std::uint64_t hash = 0;
-    for (const std::uint64_t word : tag) {
-      hash = (hash ^ word) * 0x9E3779B97F4A7C15;
-    }
+    AreaWords& words = found[i];
+    const std::uint8_t* const tag = area.field(layout::area::tag).data();
+    words.tag = fieldWord<kTagSize>(tag);
+    words.path = fieldWord<kPathSize>(area.field(layout::area::path).data());
+    const std::uint64_t hash = foldedHash<kTagSize>(tag, words.tag.size);
+    hashes[i] = hash;
+    const std::string_view text(reinterpret_cast<const char*>(tag), words.tag.size);
     std::size_t slot = hash >> shift;
-    while (slots[slot] != kNoTwin && tags[slots[slot]] != tag) {
+    while (slots[slot] != kNoTwin &&
+           (hashes[slots[slot]] != hash || !sameLetters(image.area(slots[slot]).tag(), text))) {
       slot = (slot + 1) & (slotCount - 1);
     }
     if (slots[slot] == kNoTwin) {
       slots[slot] = static_cast<std::uint16_t>(i);
       continue;
     }
-    // The first area of the tag is this one's twin; this one, the first
-    // after it, is the first's.
     const std::uint16_t first = slots[slot];
-    twin_[i] = first;
-    if (twin_[first] == kNoTwin) {
-      twin_[first] = static_cast<std::uint16_t>(i);
+    words.twin = first;
+    if (found[first].twin == kNoTwin) {
+      found[first].twin = static_cast<std::uint16_t>(i);
     }
   }
+  return found;
 }
 
-std::optional<std::size_t> TagTwins::of(std::size_t area) const {
-  if (area >= twin_.size() || twin_[area] == kNoTwin) {
-    return std::nullopt;
-  }
-  return twin_[area];
-}
-
-std::optional<std::string> misreadArea(const ConfigImage& image, const TagTwins& twins,
+// Why Squish would not read the line tolvane writes for area `i` as written
+// (an empty tag or path, a blank, tab, backspace or ";" in either, a word of
+// 64 bytes or more, a tag that another written area's equals without regard
+// to case), or nothing when it reads it as written. `path` is the path the
+// line gives.
+std::optional<std::string> misreadArea(const ConfigImage& image, const AreaWords& words,
                                        std::size_t i, std::string_view path) {
   const std::string_view tag = image.area(i).tag();
   if (auto why = badWord("tag", tag)) {
@@ -194,12 +278,29 @@ std::optional<std::string> misreadArea(const ConfigImage& image, const TagTwins&
   if (sameLetters(tag, kNetmailTag)) {
     return "its tag is also that of the netmail area tolvane writes, without regard to case";
   }
-  if (const auto j = twins.of(i)) {
-    return "its tag is also that of area " + number(*j + 1) + " (" +
-           shownText(image.area(*j).tag()) + "), without regard to case";
+  if (words.twin != kNoTwin) {
+    return "its tag is also that of area " + number(std::size_t{words.twin} + 1) + " (" +
+           shownText(image.area(words.twin).tag()) + "), without regard to case";
   }
   return std::nullopt;
 }
+
+// The same for a line that gives the area's own path, most often looked at
+// only through what areaWords found.
+std::optional<std::string> misreadOwnArea(const ConfigImage& image, const AreaWords& words,
+                                          std::size_t i) {
+  const AreaRecord area = image.area(i);
+  if (words.tag.plain && words.path.plain && words.twin == kNoTwin &&
+      !sameLetters(std::string_view(reinterpret_cast<const char*>(
+                                        area.field(layout::area::tag).data()),
+                                    words.tag.size),
+                   kNetmailTag)) {
+    return std::nullopt;
+  }
+  return misreadArea(image, words, i, area.path());
+}
+
+}  // namespace
 
 bool writtenByNodes(std::string_view routeBytes) {
   if (routeBytes.substr(0, kRouteFirstLine.size()) != kRouteFirstLine) {
@@ -233,19 +334,20 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
     }
   }
   const auto& nodes = in_.nodes.nodes();
-  addressTexts_.resize(nodes.size() * kAddressSlot);
-  addressSizes_.resize(nodes.size());
+  addressSlots_.resize(nodes.size());
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    char* const text = addressTexts_.data() + n * kAddressSlot;
-    text[0] = ' ';
-    addressSizes_[n] = static_cast<std::uint8_t>(writeAddress(text + 1, nodes[n].address) - text);
-    longestAddress_ = std::max<std::size_t>(longestAddress_, addressSizes_[n]);
+    AddressSlot& slot = addressSlots_[n];
+    slot.text[0] = ' ';
+    slot.size =
+        static_cast<std::uint8_t>(writeAddress(slot.text.data() + 1, nodes[n].address) - slot.text.data());
+    longestAddress_ = std::max<std::size_t>(longestAddress_, slot.size);
   }
   planNodes();
   if (attach_) {
     planAttach();
   }
   planAreas();
+  planSend();
   // The Send lines, counted as writeRoute breaks them.
   counts_.sendLines = sendLines(nullptr);
 }
@@ -457,14 +559,11 @@ void NodesPlan::planAttach() {
   }
 }
 
-std::span<const std::uint16_t> NodesPlan::activeLinks(std::size_t area) const {
-  return in_.nodes.activeLinks(in_.image.area(area).conference());
-}
-
 std::string_view NodesPlan::linePath(const AreaPlan& plan) const {
-  return heldPath(plan.extra == kNoExtra || extras_[plan.extra].madePath.empty()
-                      ? in_.image.area(plan.area).path()
-                      : std::string_view(extras_[plan.extra].madePath));
+  if (plan.extra != kNoExtra && !extras_[plan.extra].madePath.empty()) {
+    return heldPath(extras_[plan.extra].madePath);
+  }
+  return in_.image.area(plan.area).path().substr(0, plan.pathSize);
 }
 
 void NodesPlan::planAreas() {
@@ -474,7 +573,7 @@ void NodesPlan::planAreas() {
   std::vector<std::vector<std::string>> passiveTags(nodes.size());
   const std::string_view outbound = image.header().outboundPath();
   const std::size_t lastBackslash = outbound.rfind('\\');
-  const TagTwins twins(image);
+  const std::vector<AreaWords> words = areaWords(image);
   const bool anyPassive =
       std::any_of(nodes.begin(), nodes.end(), [](const Node& node) { return node.passive(); });
   areaPlans_.reserve(in_.alist.size());
@@ -488,10 +587,17 @@ void NodesPlan::planAreas() {
         }
       }
     }
-    const auto links = activeLinks(i);
+    const auto links = in_.nodes.activeLinks(area.conference());
     // Planned in its place; an area that gets no line gives it back.
     AreaPlan& plan = areaPlans_.emplace_back();
-    plan.area = i;
+    plan.links = links.data();
+    plan.linkCount = static_cast<std::uint16_t>(links.size());
+    plan.area = static_cast<std::uint16_t>(i);
+    plan.tagSize = words[i].tag.size;
+    // The path field's text, as areaWords found it.
+    const std::string_view ownPath(
+        reinterpret_cast<const char*>(area.field(layout::area::path).data()), words[i].path.size);
+    plan.pathSize = static_cast<std::uint8_t>(heldPath(ownPath).size());
     const auto leaveOut = [this] { areaPlans_.pop_back(); };
     const bool echo = area.type() == 0 || area.type() == 2;
     if (area.exported() && echo) {
@@ -499,7 +605,7 @@ void NodesPlan::planAreas() {
         leaveOut();
         continue;
       }
-      if (auto why = misreadArea(image, twins, i, area.path())) {
+      if (auto why = misreadOwnArea(image, words[i], i)) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
         ++counts_.areasLeftOut;
@@ -513,7 +619,7 @@ void NodesPlan::planAreas() {
         leaveOut();
         continue;
       }
-      std::string path(area.path());
+      std::string path(ownPath);
       if (path.empty()) {
         if (lastBackslash == std::string_view::npos) {
           warn("passthrough " + areaName(area) +
@@ -529,20 +635,22 @@ void NodesPlan::planAreas() {
         path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
                std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
       }
-      if (auto why = misreadArea(image, twins, i, path)) {
+      const auto why =
+          ownPath.empty() ? misreadArea(image, words[i], i, path) : misreadOwnArea(image, words[i], i);
+      if (why) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
         leaveOut();
         continue;
       }
-      if (area.path().empty()) {
+      if (ownPath.empty()) {
         const std::string folder = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU";
         if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
           folders_.push_back(folder);
         }
       }
       AreaExtra extra;
-      if (area.path().empty()) {
+      if (ownPath.empty()) {
         extra.madePath = std::move(path);
       }
       const std::size_t aka = area.akaIndex();
@@ -616,28 +724,28 @@ void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
   out.line("; from ", name, ", tolvane-nodes ", in_.version);
 }
 
-// `head`, then the addresses of `nodes`, at most `perLine` a line and lines of
-// at most `maxBytes` bytes with their line end; more lines of the same head
-// where needed.
-std::size_t NodesPlan::linksLine(Pieces* out, std::initializer_list<std::string_view> head,
-                                 std::span<const std::uint16_t> nodes, std::size_t perLine,
-                                 std::size_t maxBytes) const {
-  std::size_t headBytes = lineEndText(lineEnd_).size();
-  for (const std::string_view piece : head) {
-    headBytes += piece.size();
-  }
+// The head, then the addresses of `nodes`, at most `perLine` a line and
+// lines of at most `maxBytes` bytes with their line end; more lines of the
+// same head where needed.
+template <typename WriteHead>
+std::size_t NodesPlan::linksLines(Pieces* out, const WriteHead& writeHead, std::size_t headBytes,
+                                  std::size_t headRoom, std::span<const std::uint16_t> nodes,
+                                  std::size_t perLine, std::size_t maxBytes) const {
+  headBytes += lineEndText(lineEnd_).size();
   std::size_t lines = 0;
   for (std::size_t at = 0; at < nodes.size(); ++lines) {
     std::size_t bytes = headBytes;
     const std::size_t most = std::min(perLine, nodes.size() - at);
+    // Whether the line holds them all however long each is.
+    const bool allFit = bytes + most * longestAddress_ <= maxBytes;
     if (out == nullptr) {
       // Only the line breaks.
-      if (bytes + most * longestAddress_ <= maxBytes) {
+      if (allFit) {
         at += most;
         continue;
       }
       for (std::size_t k = 0; k < most; ++k, ++at) {
-        const std::size_t size = addressSizes_[nodes[at]];
+        const std::size_t size = addressSlots_[nodes[at]].size;
         if (k != 0 && bytes + size > maxBytes) {
           break;
         }
@@ -645,55 +753,91 @@ std::size_t NodesPlan::linksLine(Pieces* out, std::initializer_list<std::string_
       }
       continue;
     }
-    for (const std::string_view piece : head) {
-      out->put(piece);
-    }
-    // Room for a whole line's slots at once: every slot is copied whole, the
-    // cursor then kept past its text.
-    char* to = out->room(most * kAddressSlot + 2);
-    if (bytes + most * longestAddress_ <= maxBytes) {
-      // The line holds them all however long each is.
-      for (const std::size_t end = at + most; at < end; ++at) {
-        std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
-        to += addressSizes_[nodes[at]];
+    // Room for the head and a whole line's slots at once: every slot is
+    // copied whole, the cursor then kept past its text.
+    char* to = writeHead(out->room(headRoom + most * kAddressSlot + 2));
+    const AddressSlot* const slots = addressSlots_.data();
+    if (allFit) {
+      for (const std::uint16_t n : nodes.subspan(at, most)) {
+        std::memcpy(to, &slots[n], kAddressSlot);
+        to += slots[n].size;
       }
+      at += most;
     } else {
       for (std::size_t k = 0; k < most; ++k, ++at) {
-        const std::size_t size = addressSizes_[nodes[at]];
-        if (k != 0 && bytes + size > maxBytes) {
+        const AddressSlot& slot = slots[nodes[at]];
+        if (k != 0 && bytes + slot.size > maxBytes) {
           break;
         }
-        std::memcpy(to, addressTexts_.data() + nodes[at] * kAddressSlot, kAddressSlot);
-        to += size;
-        bytes += size;
+        std::memcpy(to, &slot, kAddressSlot);
+        to += slot.size;
+        bytes += slot.size;
       }
     }
-    out->advance(to);
-    out->advance(out->lineEnd(out->room(2)));
+    out->advance(out->lineEnd(to));
   }
   return lines;
 }
 
-std::size_t NodesPlan::sendLines(Pieces* out) const {
-  // Groups of one flavour and packing, in the order of their first node.
-  std::vector<std::pair<int, std::vector<std::uint16_t>>> groups;
-  const auto& nodes = in_.nodes.nodes();
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
-    const int kind = static_cast<int>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
-    auto group = std::find_if(groups.begin(), groups.end(),
-                              [kind](const auto& g) { return g.first == kind; });
-    if (group == groups.end()) {
-      groups.push_back({kind, {}});
-      group = groups.end() - 1;
-    }
-    group->second.push_back(static_cast<std::uint16_t>(n));
+std::size_t NodesPlan::linksLine(Pieces* out, std::initializer_list<std::string_view> head,
+                                 std::span<const std::uint16_t> nodes, std::size_t perLine,
+                                 std::size_t maxBytes) const {
+  std::size_t headBytes = 0;
+  for (const std::string_view piece : head) {
+    headBytes += piece.size();
   }
+  const auto writeHead = [head](char* to) {
+    for (const std::string_view piece : head) {
+      to = std::copy(piece.begin(), piece.end(), to);
+    }
+    return to;
+  };
+  return linksLines(out, writeHead, headBytes, headBytes, nodes, perLine, maxBytes);
+}
+
+void NodesPlan::planSend() {
+  // Each node's kind: its flavour and whether it is sent bare packets.
+  const auto& nodes = in_.nodes.nodes();
+  std::array<std::uint16_t, kSendKinds> members{};
+  std::array<std::uint8_t, kSendKinds> rank{};
+  std::uint8_t kinds = 0;
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const std::size_t kind = static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
+    if (members[kind]++ == 0) {
+      rank[kind] = kinds++;
+    }
+  }
+  // The groups in the order of their first node, each one's nodes in node
+  // order.
+  sendGroups_.resize(kinds);
+  for (std::size_t kind = 0; kind < kSendKinds; ++kind) {
+    if (members[kind] != 0) {
+      sendGroups_[rank[kind]] = {static_cast<std::uint8_t>(kind), 0, members[kind]};
+    }
+  }
+  std::uint16_t start = 0;
+  for (SendGroup& group : sendGroups_) {
+    group.start = start;
+    start = static_cast<std::uint16_t>(start + group.count);
+  }
+  std::array<std::uint16_t, kSendKinds> next{};
+  for (const SendGroup& group : sendGroups_) {
+    next[group.kind] = group.start;
+  }
+  sendOrder_.resize(nodes.size());
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const std::size_t kind = static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
+    sendOrder_[next[kind]++] = static_cast<std::uint16_t>(n);
+  }
+}
+
+std::size_t NodesPlan::sendLines(Pieces* out) const {
   std::size_t lines = 0;
-  for (const auto& [kind, members] : groups) {
-    lines += linksLine(
-        out,
-        {"Send ", kFlavours[static_cast<std::size_t>(kind / 2)], kind % 2 != 0 ? " NoArc" : ""},
-        members, kRoutePerLine, kRouteLineBytes);
+  for (const SendGroup& group : sendGroups_) {
+    lines += linksLine(out,
+                       {"Send ", kFlavours[group.kind / 2u], group.kind % 2 != 0 ? " NoArc" : ""},
+                       std::span<const std::uint16_t>(sendOrder_).subspan(group.start, group.count),
+                       kRoutePerLine, kRouteLineBytes);
   }
   return lines;
 }
@@ -733,11 +877,22 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
     }
   }
   const auto& nodes = in_.nodes.nodes();
+  // "Password", the address slot with its blank, a blank and the password:
+  // each copied whole into room for them all (the password's whole field),
+  // the cursor then kept past its text.
+  constexpr std::string_view kPassword = "Password";
+  constexpr std::size_t kPasswordField = layout::node::password.size;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (nodePlans_[n].password) {
-      char text[kAddressTextSize];
-      out.line("Password ", std::string_view(text, writeAddress(text, nodes[n].address)), " ",
-               nodes[n].password);
+      char* to = out.room(kPassword.size() + kAddressSlot + 1 + kPasswordField + 2);
+      std::memcpy(to, kPassword.data(), kPassword.size());
+      to += kPassword.size();
+      std::memcpy(to, &addressSlots_[n], kAddressSlot);
+      to += addressSlots_[n].size;
+      *to++ = ' ';
+      std::memcpy(to, nodes[n].password.data(), kPasswordField);
+      to += nodes[n].password.size();
+      out.advance(out.lineEnd(to));
     }
   }
   const ConstHeader header = in_.image.header();
@@ -755,11 +910,30 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
   }
   for (const AreaPlan& plan : areaPlans_) {
     const AreaRecord area = in_.image.area(plan.area);
-    const auto links = activeLinks(plan.area);
+    const auto links = plan.activeLinks();
     if (plan.line == AreaLine::Links) {
-      const char flag[] = {' ', '-', StorageLetters[area.storage()]};
-      linksLine(&out, {"EchoArea ", area.tag(), " ", linePath(plan), {flag, sizeof flag}}, links,
-                kLinksPerLine, kConfigLineBytes);
+      // "EchoArea ", the tag, a blank, the path and its storage flag: each
+      // field copied whole, the cursor then kept past its text.
+      constexpr std::string_view kEchoArea = "EchoArea ";
+      constexpr std::size_t kHeadRoom = kEchoArea.size() + kTagSize + 1 + kPathSize + 3;
+      const std::uint8_t* const tag = area.field(layout::area::tag).data();
+      const std::uint8_t* const path = area.field(layout::area::path).data();
+      const char letter = StorageLetters[area.storage()];
+      const auto writeHead = [&](char* to) {
+        std::memcpy(to, kEchoArea.data(), kEchoArea.size());
+        to += kEchoArea.size();
+        std::memcpy(to, tag, kTagSize);
+        to += plan.tagSize;
+        *to++ = ' ';
+        std::memcpy(to, path, kPathSize);
+        to += plan.pathSize;
+        to[0] = ' ';
+        to[1] = '-';
+        to[2] = letter;
+        return to + 3;
+      };
+      linksLines(&out, writeHead, kEchoArea.size() + plan.tagSize + 1 + plan.pathSize + 3,
+                 kHeadRoom, links, kLinksPerLine, kConfigLineBytes);
     } else if (plan.line == AreaLine::Passthrough) {
       linksLine(&out,
                 {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
@@ -775,7 +949,7 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
     const AreaRecord area = in_.image.area(plan.area);
     std::string text =
         "not converted, " + areaName(area) + " (" + extras_[plan.extra].why + "), links:";
-    for (const std::uint16_t n : activeLinks(plan.area)) {
+    for (const std::uint16_t n : plan.activeLinks()) {
       const std::string address = addressText(nodes[n].address);
       if (text.size() + 1 + address.size() > kCommentBytes) {
         out.line("; ", text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -17,27 +18,6 @@
 #include "squish/text_pieces.h"
 
 namespace tolvane {
-
-// For each area with a line under its tag (the ones tolvane writes and the
-// passthrough ones), the first other such area whose tag is the same without
-// regard to case, when there is one: found for all areas at once, by their
-// folded tags.
-class TagTwins {
- public:
-  explicit TagTwins(const ConfigImage& image);
-  std::optional<std::size_t> of(std::size_t area) const;
-
- private:
-  std::vector<std::uint16_t> twin_;
-};
-
-// Why Squish would not read the line tolvane writes for area `i` as written
-// (an empty tag or path, a blank, tab, backspace or ";" in either, a word of
-// 64 bytes or more, a tag that another written area's equals without regard
-// to case), or nothing when it reads it as written. `path` is the path the
-// line gives; `twins` are the image's.
-std::optional<std::string> misreadArea(const ConfigImage& image, const TagTwins& twins,
-                                       std::size_t i, std::string_view path);
 
 // The path as Squish holds it after reading an area line: one trailing
 // backslash dropped, unless the path is a drive root such as D:\.
@@ -99,9 +79,17 @@ class NodesPlan {
   };
   static constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;
   struct AreaPlan {
-    std::size_t area = 0;
+    const std::uint16_t* links = nullptr;  // its active links, as NodeList gives them
+    std::uint16_t linkCount = 0;
+    std::uint16_t area = 0;
     AreaLine line = AreaLine::None;
+    // The tag's length, and the path's as the line gives it (Links: the
+    // path field's text as Squish holds it).
+    std::uint8_t tagSize = 0;
+    std::uint8_t pathSize = 0;
     std::uint32_t extra = kNoExtra;  // its entry of extras_, if any
+
+    std::span<const std::uint16_t> activeLinks() const { return {links, linkCount}; }
   };
   struct NodePlan {
     bool password = false;  // a Password line
@@ -115,15 +103,24 @@ class NodesPlan {
   void warn(std::string text) { warnings_.push_back(std::move(text)); }
   std::string nodeName(const Node& node) const;
   void header(Pieces& out, std::string_view file) const;
-  // Writes `nodes` in lines that begin with `head` to `out`, or with no
-  // `out` only breaks them; returns how many lines they take.
+  // Writes `nodes` in lines that begin with a head of `headBytes` bytes to
+  // `out`, or with no `out` only breaks them; returns how many lines they
+  // take. `writeHead(to)` writes the head at `to`, touching at most
+  // `headRoom` bytes there, and returns its end.
+  template <typename WriteHead>
+  std::size_t linksLines(Pieces* out, const WriteHead& writeHead, std::size_t headBytes,
+                         std::size_t headRoom, std::span<const std::uint16_t> nodes,
+                         std::size_t perLine, std::size_t maxBytes) const;
+  // The same with a head of pieces.
   std::size_t linksLine(Pieces* out, std::initializer_list<std::string_view> head,
                         std::span<const std::uint16_t> nodes, std::size_t perLine,
                         std::size_t maxBytes) const;
+  // ROUTE.CFG's groups of nodes: of one flavour and packing, in the order
+  // of their first node.
+  void planSend();
   // ROUTE.CFG's Send lines, written to `out`, or with no `out` only
   // counted; returns how many.
   std::size_t sendLines(Pieces* out) const;
-  std::span<const std::uint16_t> activeLinks(std::size_t area) const;
   std::string_view linePath(const AreaPlan& plan) const;
 
   Input in_;
@@ -133,6 +130,16 @@ class NodesPlan {
   bool attach_ = false;
   std::vector<std::string> zoneOutbounds_;  // whole Outbound lines
   std::vector<NodePlan> nodePlans_;
+  // The kinds of Send line: a flavour, and whether the nodes are sent bare
+  // packets.
+  static constexpr std::size_t kSendKinds = 8;
+  struct SendGroup {
+    std::uint8_t kind = 0;  // the flavour times two, plus one for NoArc
+    std::uint16_t start = 0;
+    std::uint16_t count = 0;
+  };
+  std::vector<SendGroup> sendGroups_;
+  std::vector<std::uint16_t> sendOrder_;  // the nodes, group by group
   std::vector<AreaPlan> areaPlans_;
   std::vector<AreaExtra> extras_;
   std::vector<std::string> comments_;
@@ -140,12 +147,17 @@ class NodesPlan {
   std::vector<std::string> archivers_;
   std::vector<std::string> folders_;
   std::vector<bool> packerUsable_;
-  // Each node's address with a blank before it, as its links are written:
-  // kAddressSlot bytes a node, and its length.
-  static constexpr std::size_t kAddressSlot = kAddressTextSize + 1;
-  std::vector<char> addressTexts_;
-  std::vector<std::uint8_t> addressSizes_;
-  std::size_t longestAddress_ = 0;  // the longest of addressSizes_
+  // Each node's address with a blank before it, as its links are written,
+  // in a slot whose last byte holds the text's length: a slot is copied
+  // whole, the cursor then kept past its text.
+  static constexpr std::size_t kAddressSlot = 32;
+  struct AddressSlot {
+    std::array<char, kAddressSlot - 1> text;
+    std::uint8_t size;
+  };
+  static_assert(sizeof(AddressSlot) == kAddressSlot && kAddressTextSize + 1 < kAddressSlot);
+  std::vector<AddressSlot> addressSlots_;
+  std::size_t longestAddress_ = 0;  // the longest text of addressSlots_
   Counts counts_;
 };
 
