@@ -138,9 +138,9 @@ std::uint64_t foldedHash(const std::uint8_t* field, std::size_t size) {
   std::uint64_t hash = 0;
   for (std::size_t at = 0; at < size; at += 16) {
     const std::size_t from = std::min(at, Size - 16);
-    const words::Bytes16 text = words::foldLetters16(words::load16(field + from)) &
-                                words::load16(kOnesThenZeros.data() + 16 -
-                                              std::min<std::size_t>(size - from, 16));
+    const words::Bytes16 text =
+        words::foldLetters16(words::load16(field + from)) &
+        words::load16(kOnesThenZeros.data() + 16 - std::min<std::size_t>(size - from, 16));
     const auto halves = reinterpret_cast<words::Words16>(text);
     hash = ((hash ^ halves[0]) * 0x9E3779B97F4A7C15 ^ halves[1]) * 0x9E3779B97F4A7C15;
   }
@@ -291,10 +291,10 @@ std::optional<std::string> misreadOwnArea(const ConfigImage& image, const AreaWo
                                           std::size_t i) {
   const AreaRecord area = image.area(i);
   if (words.tag.plain && words.path.plain && words.twin == kNoTwin &&
-      !sameLetters(std::string_view(reinterpret_cast<const char*>(
-                                        area.field(layout::area::tag).data()),
-                                    words.tag.size),
-                   kNetmailTag)) {
+      !sameLetters(
+          std::string_view(reinterpret_cast<const char*>(area.field(layout::area::tag).data()),
+                           words.tag.size),
+          kNetmailTag)) {
     return std::nullopt;
   }
   return misreadArea(image, words, i, area.path());
@@ -338,8 +338,8 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     AddressSlot& slot = addressSlots_[n];
     slot.text[0] = ' ';
-    slot.size =
-        static_cast<std::uint8_t>(writeAddress(slot.text.data() + 1, nodes[n].address) - slot.text.data());
+    slot.size = static_cast<std::uint8_t>(writeAddress(slot.text.data() + 1, nodes[n].address) -
+                                          slot.text.data());
     longestAddress_ = std::max<std::size_t>(longestAddress_, slot.size);
   }
   planNodes();
@@ -635,8 +635,8 @@ void NodesPlan::planAreas() {
         path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
                std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
       }
-      const auto why =
-          ownPath.empty() ? misreadArea(image, words[i], i, path) : misreadOwnArea(image, words[i], i);
+      const auto why = ownPath.empty() ? misreadArea(image, words[i], i, path)
+                                       : misreadOwnArea(image, words[i], i);
       if (why) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
@@ -802,7 +802,8 @@ void NodesPlan::planSend() {
   std::array<std::uint8_t, kSendKinds> rank{};
   std::uint8_t kinds = 0;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    const std::size_t kind = static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
+    const std::size_t kind =
+        static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
     if (members[kind]++ == 0) {
       rank[kind] = kinds++;
     }
@@ -826,7 +827,8 @@ void NodesPlan::planSend() {
   }
   sendOrder_.resize(nodes.size());
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    const std::size_t kind = static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
+    const std::size_t kind =
+        static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
     sendOrder_[next[kind]++] = static_cast<std::uint16_t>(n);
   }
 }
@@ -834,10 +836,10 @@ void NodesPlan::planSend() {
 std::size_t NodesPlan::sendLines(Pieces* out) const {
   std::size_t lines = 0;
   for (const SendGroup& group : sendGroups_) {
-    lines += linksLine(out,
-                       {"Send ", kFlavours[group.kind / 2u], group.kind % 2 != 0 ? " NoArc" : ""},
-                       std::span<const std::uint16_t>(sendOrder_).subspan(group.start, group.count),
-                       kRoutePerLine, kRouteLineBytes);
+    lines +=
+        linksLine(out, {"Send ", kFlavours[group.kind / 2u], group.kind % 2 != 0 ? " NoArc" : ""},
+                  std::span<const std::uint16_t>(sendOrder_).subspan(group.start, group.count),
+                  kRoutePerLine, kRouteLineBytes);
   }
   return lines;
 }

@@ -354,6 +354,69 @@ INSTANTIATE_TEST_SUITE_P(
                       "bundle's path is cut"}}),
     support::RowName());
 
+// Tags and paths of every length up to their whole fields, each field
+// without a NUL at its full length, are written whole; tags the same but for
+// the case of a letter anywhere in them are found however long, and tags
+// that differ only in their last byte are not taken for the same; a control
+// byte that Squish reads as part of the word leaves the line in.
+TEST(NodesText, TagsAndPathsOfEveryLengthAreReadWhole) {
+  Image image = oneNode();
+  image.areas.clear();
+  std::vector<std::string> written;
+  std::vector<std::string> twins;
+  const auto add = [&image](const std::string& tag, const std::string& path) {
+    const auto conference = static_cast<std::uint16_t>(image.areas.size());
+    image.areas.push_back({.tag = tag, .path = path, .orderText = "", .conference = conference});
+    image.nodeRecords[0].areas.push_back(conference);
+  };
+  for (std::size_t n = 1; n <= 41; ++n) {
+    const std::string tag = std::string(n - 1, 'T') + static_cast<char>('A' + n % 26);
+    // Paths from 3 to 56 bytes, every fourth one ending in a backslash,
+    // which the line drops.
+    const std::size_t length = 3 + (n * 53) / 41;
+    std::string path = "C:\\" + std::string(length - 3, static_cast<char>('a' + n % 26));
+    if (n % 4 == 0) {
+      path.back() = '\\';
+    }
+    add(tag, path);
+    written.push_back("EchoArea " + tag + " " + (n % 4 == 0 ? path.substr(0, length - 1) : path) +
+                      " -$ 2:240/5.0");
+  }
+  for (const std::size_t n : {16, 17, 32, 33, 40, 41}) {
+    // Differs from the area above only in its last byte: not the same.
+    std::string other = std::string(n - 1, 'T') + static_cast<char>('A' + (n + 1) % 26);
+    add(other, "C:\\D" + std::to_string(n));
+    written.push_back("EchoArea " + other + " C:\\D" + std::to_string(n) + " -$ 2:240/5.0");
+    // The same as another but for the case of one letter, early or late.
+    std::string upper = "W" + std::string(n - 1, 'X');
+    std::string lower = upper;
+    lower[n % 2 == 0 ? 0 : n - 1] = n % 2 == 0 ? 'w' : 'x';
+    add(upper, "C:\\U" + std::to_string(n));
+    add(lower, "C:\\L" + std::to_string(n));
+    twins.push_back(upper);
+    twins.push_back(lower);
+  }
+  add("AB\x01"
+      "CD",
+      "C:\\CTRL");
+  written.push_back(
+      "EchoArea AB\x01"
+      "CD C:\\CTRL -$ 2:240/5.0");
+
+  const Planned made = plan(image.bytes(), kSecureOn);
+  for (const std::string& line : written) {
+    EXPECT_NE(made.nodes.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+  }
+  for (const std::string& tag : twins) {
+    EXPECT_EQ(made.nodes.find("EchoArea " + tag + " "), std::string::npos) << tag;
+  }
+  EXPECT_EQ(made.warnings.size(), twins.size());
+  for (const std::string& warning : made.warnings) {
+    EXPECT_NE(warning.find(", without regard to case: Squish does not read"), std::string::npos)
+        << warning;
+  }
+}
+
 TEST(NodesText, InputNameInTheHeadersIsEscaped) {
   const Planned made = plan(oneNode().bytes(), kSecureOn, "DIR\x1B/FE CFG ");
   const std::string second =
