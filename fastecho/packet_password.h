@@ -25,11 +25,11 @@ struct PasswordFit {
 inline PasswordFit passwordFit(std::string_view password) {
   PasswordFit fit;
   fit.fillsField = password.size() >= layout::node::password.size;
+  bool split = false;
   for (const char c : password) {
-    if (static_cast<unsigned char>(c) < 0x21 || c == ';') {
-      fit.splitByte = true;
-    }
+    split = split | (static_cast<unsigned char>(c) < 0x21) | (c == ';');
   }
+  fit.splitByte = split;
   return fit;
 }
 

@@ -363,15 +363,24 @@ void NodesPlan::planNodes() {
   const ConstHeader header = in_.image.header();
   packerUsable_.assign(layout::header::kPackers, false);
   std::vector<bool> packerUsed(layout::header::kPackers, false);
-  // Each node's address without its zone: two the same call for CheckZones.
-  std::vector<std::uint64_t> zoneless;
-  zoneless.reserve(nodes.size());
+  // Each node's address without its zone, hashed: an open table at most
+  // half full. Two the same call for CheckZones.
+  constexpr std::uint64_t kNoAddress = ~std::uint64_t{0};
+  const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * nodes.size(), 16));
+  const int shift = 64 - std::countr_zero(slotCount);
+  std::vector<std::uint64_t> zoneless(slotCount, kNoAddress);
   std::vector<std::string> ownPoints;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     NodePlan& plan = nodePlans_[n];
-    zoneless.push_back(std::uint64_t{node.address.net} << 32 |
-                       std::uint64_t{node.address.node} << 16 | node.address.point);
+    const std::uint64_t key = std::uint64_t{node.address.net} << 32 |
+                              std::uint64_t{node.address.node} << 16 | node.address.point;
+    std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;
+    while (zoneless[slot] != kNoAddress && zoneless[slot] != key) {
+      slot = (slot + 1) & (slotCount - 1);
+    }
+    checkZones_ = checkZones_ || zoneless[slot] == key;
+    zoneless[slot] = key;
     if (node.flavourBits() > 1) {
       warn(nodeName(node) + " sets more than one of Crash, Direct and Hold: sent " +
            std::string(kFlavours[static_cast<std::size_t>(node.flavour())]));
@@ -427,8 +436,6 @@ void NodesPlan::planNodes() {
       }
     }
   }
-  std::sort(zoneless.begin(), zoneless.end());
-  checkZones_ = std::adjacent_find(zoneless.begin(), zoneless.end()) != zoneless.end();
   for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
     if (!packerUsed[k]) {
       continue;

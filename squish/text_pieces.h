@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,11 @@ inline constexpr std::size_t kPieceSize = 16384;
 // the sink.
 class Pieces {
  public:
-  Pieces(platform::TextSink& sink, LineEnd end) : sink_(sink), end_(lineEndText(end)) {}
+  Pieces(platform::TextSink& sink, LineEnd end)
+      : sink_(sink),
+        end_(lineEndText(end)),
+        endBytes_(end == LineEnd::CrLf ? std::array<char, 2>{'\r', '\n'}
+                                       : std::array<char, 2>{'\n', '\0'}) {}
 
   // The cursor, with at least `bytes` free behind it (at most a piece).
   char* room(std::size_t bytes) {
@@ -38,7 +43,12 @@ class Pieces {
   void advance(char* to) { at_ = to; }
   // Writes the line end at `to`, which has room for two bytes, and returns
   // its end.
-  char* lineEnd(char* to) const { return std::copy(end_.begin(), end_.end(), to); }
+  // Both bytes are stored whatever the line end, the cursor then kept past
+  // it.
+  char* lineEnd(char* to) const {
+    std::memcpy(to, endBytes_.data(), endBytes_.size());
+    return to + end_.size();
+  }
 
   // A text that fits a piece, as every field does.
   void put(std::string_view text) { at_ = std::copy(text.begin(), text.end(), room(text.size())); }
@@ -68,6 +78,7 @@ class Pieces {
 
   platform::TextSink& sink_;
   std::string_view end_;
+  std::array<char, 2> endBytes_{};  // the line end, then a NUL after an LF
   std::array<char, kPieceSize> buffer_;
   char* at_ = buffer_.begin();
   bool good_ = true;
