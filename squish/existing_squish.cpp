@@ -1,8 +1,11 @@
 #include "squish/existing_squish.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "base/decimal.h"
+#include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
@@ -11,73 +14,97 @@ constexpr std::string_view kNodesName = "NODES.CFG";
 // Squish reads its configuration 4096 bytes at a time, the LF counted.
 constexpr std::size_t kChunkBytes = 4096;
 
-bool separates(char c) {
-  return c == ' ' || c == '\t' || c == '\b';
+// What a byte is to a statement: a blank, tab or backspace between words; a
+// NUL or ";", where its text ends; or the first letter of Secure, BinkPoint,
+// Include or OutBound in either case, the only keywords looked at.
+constexpr std::uint8_t kSeparator = 1;
+constexpr std::uint8_t kCut = 2;
+constexpr std::uint8_t kKeywordLetter = 4;
+constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (const char c : {' ', '\t', '\b'}) {
+    kinds[static_cast<unsigned char>(c)] = kSeparator;
+  }
+  kinds['\0'] = kCut;
+  kinds[';'] = kCut;
+  for (const char c : {'S', 'B', 'I', 'O', 's', 'b', 'i', 'o'}) {
+    kinds[static_cast<unsigned char>(c)] = kKeywordLetter;
+  }
+  return kinds;
+}();
+
+std::uint8_t kindOf(char c) {
+  return kByteKinds[static_cast<unsigned char>(c)];
 }
 
-// The first three words of a statement, up to its NUL and then its ";".
-struct Words {
-  std::string_view word[3];
-  std::size_t count = 0;
+// Whether a byte ends a word: a separator or a cut.
+bool endsWord(char c) {
+  return (kindOf(c) & (kSeparator | kCut)) != 0;
+}
+
+// Which bytes of sixteen may end a word: those of 0x20 and below and ";".
+words::Words16 mayEndWord(const char* at) {
+  const words::Bytes16 b = words::load16(reinterpret_cast<const std::uint8_t*>(at));
+  return reinterpret_cast<words::Words16>((b <= 0x20) | (b == ';'));
+}
+
+// The first byte from `at` on to `end` that ends a word, or `end`.
+const char* firstWordEnd(const char* at, const char* end) {
+  while (at != end && !endsWord(*at)) {
+    ++at;
+  }
+  return at;
+}
+
+// The same, sixteen bytes at a time while that many are left (the paths of
+// a hub's OutBound lines run to 200 bytes): sixteen that may hold the end
+// are looked at one by one.
+const char* wordEnd(const char* at, const char* end) {
+  for (; end - at >= 16; at += 16) {
+    const words::Words16 maybe = mayEndWord(at);
+    if ((maybe[0] | maybe[1]) != 0) {
+      const char* const found = firstWordEnd(at, at + 16);
+      if (found != at + 16) {
+        return found;
+      }
+    }
+  }
+  return firstWordEnd(at, end);
+}
+
+// The words of one statement, one after the other, up to its first NUL or
+// ";".
+class Statement {
+ public:
+  Statement(const char* at, const char* end) : at_(at), end_(end) {}
+
+  // The next word; empty when there is none.
+  std::string_view next() {
+    while (at_ != end_ && kindOf(*at_) == kSeparator) {
+      ++at_;
+    }
+    if (at_ == end_ || kindOf(*at_) == kCut) {
+      end_ = at_;
+      return {};
+    }
+    const char* const start = at_;
+    at_ = wordEnd(at_, end_);
+    const std::string_view word(start, static_cast<std::size_t>(at_ - start));
+    if (at_ != end_ && kindOf(*at_) == kCut) {
+      end_ = at_;
+    }
+    return word;
+  }
+
+ private:
+  const char* at_;
+  const char* end_;
 };
 
-Words wordsOf(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
-  text = text.substr(0, text.find(';'));
-  Words words;
-  std::size_t at = 0;
-  while (words.count < 3) {
-    while (at < text.size() && separates(text[at])) {
-      ++at;
-    }
-    const std::size_t start = at;
-    while (at < text.size() && !separates(text[at])) {
-      ++at;
-    }
-    if (at == start) {
-      break;
-    }
-    words.word[words.count++] = text.substr(start, at - start);
-  }
-  return words;
-}
-
-// The first word of a statement, up to its NUL and then its ";": the rest
-// is looked at only for a keyword that needs it.
-std::string_view keywordOf(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && separates(text[at])) {
-    ++at;
-  }
-  const std::size_t start = at;
-  while (at < text.size() && !separates(text[at]) && text[at] != '\0' && text[at] != ';') {
-    ++at;
-  }
-  return text.substr(start, at - start);
-}
-
-// Whether a statement's first word may be one of the keywords looked at:
-// it begins, after blanks, with the first letter of Secure, BinkPoint,
-// Include or OutBound in either case. Most lines of a hub's SQUISH.CFG are
-// EchoArea lines, passed over by this one byte.
-bool mayBeKeyword(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && separates(text[at])) {
-    ++at;
-  }
-  if (at == text.size()) {
-    return false;
-  }
-  const char first = upperLetter(text[at]);
-  return first == 'S' || first == 'B' || first == 'I' || first == 'O';
-}
-
-void take(ExistingSquish& facts, std::string_view statement) {
-  if (!mayBeKeyword(statement)) {
-    return;
-  }
-  const std::string_view keyword = keywordOf(statement);
-  if (keyword.empty()) {
+void take(ExistingSquish& facts, const char* at, const char* end) {
+  Statement statement(at, end);
+  const std::string_view keyword = statement.next();
+  if (keyword.empty() || kindOf(keyword[0]) != kKeywordLetter) {
     return;
   }
   if (sameLetters(keyword, "Secure")) {
@@ -88,26 +115,43 @@ void take(ExistingSquish& facts, std::string_view statement) {
     facts.binkPoint = true;
     return;
   }
-  if (!sameLetters(keyword, "Include") && !sameLetters(keyword, "OutBound")) {
-    return;
-  }
-  const Words words = wordsOf(statement);
-  if (sameLetters(keyword, "Include") && words.count >= 2 &&
-      sameLetters(words.word[1], kNodesName)) {
-    if (words.word[1] == kNodesName) {
+  if (sameLetters(keyword, "Include")) {
+    const std::string_view name = statement.next();
+    if (name == kNodesName) {
       facts.include = ExistingSquish::Include::Exact;
-    } else if (facts.include == ExistingSquish::Include::None) {
+    } else if (sameLetters(name, kNodesName) && facts.include == ExistingSquish::Include::None) {
       facts.include = ExistingSquish::Include::OtherCase;
     }
-  } else if (sameLetters(keyword, "OutBound") && words.count >= 2) {
-    const std::string path(words.word[1]);
-    if (!facts.mainOutbound) {
-      facts.mainOutbound = path;
-    } else {
-      const std::uint16_t zone = words.count >= 3 ? atoi16(words.word[2]) : 0;
-      facts.zoneOutbounds.push_back({zone, path});
-    }
+    return;
   }
+  if (!sameLetters(keyword, "OutBound")) {
+    return;
+  }
+  const std::string_view path = statement.next();
+  if (path.empty()) {
+    return;
+  }
+  if (!facts.mainOutbound) {
+    facts.mainOutbound.emplace(path);
+    return;
+  }
+  const std::string_view zone = statement.next();
+  facts.zoneOutbounds.push_back(
+      {zone.empty() ? std::uint16_t{0} : atoi16(zone), std::string(path)});
+}
+
+// One line, its LF taken off when `ended`: its CR too, then as many
+// statements as Squish's reads of 4096 bytes make of it.
+void takeLine(ExistingSquish& facts, const char* at, const char* end, bool ended) {
+  if (ended && end != at && end[-1] == '\r') {
+    --end;
+  }
+  // A line too long for one read goes on as a statement of its own.
+  const std::size_t room = ended ? kChunkBytes - 1 : kChunkBytes;
+  for (; static_cast<std::size_t>(end - at) > room; at += kChunkBytes) {
+    take(facts, at, at + kChunkBytes);
+  }
+  take(facts, at, end);
 }
 
 }  // namespace
@@ -127,28 +171,34 @@ const ExistingSquish::ZoneOutbound* ExistingSquish::outboundFor(std::uint16_t zo
 ExistingSquish readExistingSquish(std::string_view bytes) {
   ExistingSquish facts;
   facts.ended = bytes.empty() || bytes.back() == '\n';
-  bool lf = false;
-  bool crlf = false;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-    std::string_view line = bytes.substr(at, end - at);
-    const bool ended = end != bytes.size();
-    at = end + 1;
-    if (ended && line.ends_with('\r')) {
-      crlf = true;
-      line.remove_suffix(1);
-    } else if (ended) {
-      lf = true;
-    }
-    // A line too long for one read goes on as a statement of its own.
-    const std::size_t room = ended ? kChunkBytes - 1 : kChunkBytes;
-    while (line.size() > room) {
-      take(facts, line.substr(0, kChunkBytes));
-      line.remove_prefix(std::min(kChunkBytes, line.size()));
-    }
-    take(facts, line);
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  std::size_t lines = 0;
+  std::size_t crLines = 0;
+  // An empty first line, so that every later LF has a byte before it.
+  if (at != end && *at == '\n') {
+    ++lines;
+    ++at;
   }
-  facts.lineEnd = lf && !crlf ? LineEnd::Lf : LineEnd::CrLf;
+  while (at != end) {
+    const char* const lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    if (lf == nullptr) {
+      takeLine(facts, at, end, false);
+      break;
+    }
+    ++lines;
+    crLines += lf[-1] == '\r';
+    // Most lines are passed over by their first byte: one that neither
+    // separates nor begins a keyword looked at, in a line short enough to be
+    // one statement.
+    if ((kindOf(*at) & (kSeparator | kKeywordLetter)) != 0 ||
+        static_cast<std::size_t>(lf - at) >= kChunkBytes) {
+      takeLine(facts, at, lf, true);
+    }
+    at = lf + 1;
+  }
+  // LF when some line ends in LF alone and none in CR LF.
+  facts.lineEnd = lines != 0 && crLines == 0 ? LineEnd::Lf : LineEnd::CrLf;
   return facts;
 }
 

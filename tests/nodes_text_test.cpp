@@ -523,6 +523,78 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     support::RowName());
 
+// Every fact read from a SQUISH.CFG, as one line of text.
+std::string shownFacts(const tolvane::ExistingSquish& facts) {
+  std::string shown = facts.lineEnd == LineEnd::Lf ? "LF" : "CRLF";
+  shown += facts.ended ? " ended" : " unended";
+  shown += " secure=" + std::to_string(facts.secureLines);
+  shown += facts.binkPoint ? " bink" : "";
+  shown += facts.include == Include::Exact       ? " include"
+           : facts.include == Include::OtherCase ? " include-other-case"
+                                                 : "";
+  if (facts.mainOutbound) {
+    shown += " main=" + *facts.mainOutbound;
+  }
+  for (const auto& zone : facts.zoneOutbounds) {
+    shown += " " + std::to_string(zone.zone) + "=" + zone.path;
+  }
+  return shown;
+}
+
+struct StatementCase : support::Row {
+  std::string text;
+  std::string facts;
+};
+
+class ReadSquishStatements : public testing::TestWithParam<StatementCase> {};
+
+TEST_P(ReadSquishStatements, GiveTheseFacts) {
+  EXPECT_EQ(shownFacts(tolvane::readExistingSquish(GetParam().text)), GetParam().facts);
+}
+
+// A path long enough to be read sixteen bytes at a time.
+const std::string kLongPath = "C:\\FD\\OUTBOUND\\ABCDEFGHIJ\\KLMNOPQRST\\UVWXYZ";
+// Text that fills a line to one read of Squish's, 4096 bytes, after `start`.
+std::string fillRead(const std::string& start) {
+  return start + std::string(4096 - start.size(), 'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NodesText, ReadSquishStatements,
+    testing::Values(
+        StatementCase{{"EmptyFirstLine"}, "\nSecure\n", "LF ended secure=1"},
+        StatementCase{{"LongLineOfAnotherKeywordGoesOnAsAStatement"},
+                      fillRead("EchoArea ") + "Secure\r\n",
+                      "CRLF ended secure=1"},
+        StatementCase{{"EveryReadOfALongLineIsAStatement"},
+                      fillRead("EchoArea ") + fillRead("BinkPoint ") + "secure\r\n",
+                      "CRLF ended secure=1 bink"},
+        StatementCase{{"LongUnendedLastLineGoesOnAsAStatement"},
+                      fillRead("EchoArea ") + "Secure",
+                      "CRLF unended secure=1"},
+        StatementCase{{"NulOrSemicolonInsideTheKeywordCutsIt"},
+                      "Sec\0ure\r\nBink;Point\r\nSecure\0 x\r\nSecure;x\r\n"s,
+                      "CRLF ended secure=2"},
+        StatementCase{{"CrInsideALineIsPartOfItsWord"},
+                      "Secure\r \r\nSecure\rSecure\r\n",
+                      "CRLF ended secure=0"},
+        StatementCase{{"KeywordLongerThanSixteenBytesIsAnother"},
+                      "SecureSecureSecureSecure\r\nOutBoundOutBoundOutBound C:\\A\r\n",
+                      "CRLF ended secure=0"},
+        StatementCase{{"OutBoundWithoutAPathIsPassedOver"},
+                      "OutBound\r\nOutBound ;C:\\X\r\nOutBound\0C:\\Y\r\n OUTBOUND C:\\MAIN 2\r\n"s,
+                      "CRLF ended secure=0 main=C:\\MAIN"},
+        StatementCase{{"LongPathEndsAtItsSeparatorOrCut"},
+                      "OutBound " + kLongPath + ";1\r\n" +                  //
+                          "Outbound\t" + kLongPath + "\t2 ; comment\r\n" +  //
+                          "outbound \b" + kLongPath + "\b3 4\r\n" +         //
+                          "OutBound " + kLongPath + "\0 5\r\n"s +           //
+                          "OutBound " + kLongPath + "\x01\r\x7f" + kLongPath + " 6\r\n",
+                      "CRLF ended secure=0 main=" + kLongPath + " 2=" + kLongPath +
+                          " 3=" + kLongPath + " 0=" + kLongPath + " 6=" + kLongPath + "\x01\r\x7f" +
+                          kLongPath}),
+    support::RowName());
+
 TEST(NodesText, OutboundOfAZoneIsItsLastLineOrTheLastForEveryZone) {
   const tolvane::ExistingSquish facts = tolvane::readExistingSquish(
       "OutBound C:\\OUT 2\r\n"  // the first is the main outbound, whatever its zone
