@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "fastecho/layout.h"
@@ -25,11 +26,25 @@ struct PasswordFit {
 inline PasswordFit passwordFit(std::string_view password) {
   PasswordFit fit;
   fit.fillsField = password.size() >= layout::node::password.size;
-  bool split = false;
-  for (const char c : password) {
-    split = split | (static_cast<unsigned char>(c) < 0x21) | (c == ';');
+  std::size_t at = 0;
+  if (password.size() >= 8) {
+    // Eight bytes at once: a byte below 0x21 borrows into its high bit when
+    // 0x21 is taken from every byte, and so does a ";" made 0 by the xor.
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(password[i])} << (8 * i);
+    }
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    const std::uint64_t semicolons = word ^ (kOnes * ';');
+    fit.splitByte =
+        (((word - kOnes * 0x21) & ~word) | ((semicolons - kOnes) & ~semicolons)) & kHigh;
+    at = 8;
   }
-  fit.splitByte = split;
+  for (; at < password.size(); ++at) {
+    const char c = password[at];
+    fit.splitByte = fit.splitByte || static_cast<unsigned char>(c) < 0x21 || c == ';';
+  }
   return fit;
 }
 

@@ -764,7 +764,14 @@ std::size_t NodesPlan::linksLines(Pieces* out, const WriteHead& writeHead, std::
     // copied whole, the cursor then kept past its text.
     char* to = writeHead(out->room(headRoom + most * kAddressSlot + 2));
     const AddressSlot* const slots = addressSlots_.data();
-    if (allFit) {
+    if (allFit && longestAddress_ < kAddressSlot / 2) {
+      // Every text fits the first half of its slot.
+      for (const std::uint16_t n : nodes.subspan(at, most)) {
+        std::memcpy(to, &slots[n], kAddressSlot / 2);
+        to += slots[n].size;
+      }
+      at += most;
+    } else if (allFit) {
       for (const std::uint16_t n : nodes.subspan(at, most)) {
         std::memcpy(to, &slots[n], kAddressSlot);
         to += slots[n].size;
@@ -905,17 +912,17 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
     }
   }
   const ConstHeader header = in_.image.header();
+  std::array<std::vector<std::uint16_t>, layout::header::kPackers> members;
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (nodePlans_[n].pack >= 0) {
+      members[static_cast<std::size_t>(nodePlans_[n].pack)].push_back(
+          static_cast<std::uint16_t>(n));
+    }
+  }
   for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
-    if (!packerUsable_[k]) {
-      continue;
+    if (packerUsable_[k]) {
+      linksLine(&out, {"Pack ", header.packerName(k)}, members[k], kLinksPerLine, kConfigLineBytes);
     }
-    std::vector<std::uint16_t> members;
-    for (std::size_t n = 0; n < nodes.size(); ++n) {
-      if (nodePlans_[n].pack == static_cast<int>(k)) {
-        members.push_back(static_cast<std::uint16_t>(n));
-      }
-    }
-    linksLine(&out, {"Pack ", header.packerName(k)}, members, kLinksPerLine, kConfigLineBytes);
   }
   for (const AreaPlan& plan : areaPlans_) {
     const AreaRecord area = in_.image.area(plan.area);
