@@ -83,7 +83,8 @@ std::vector<Rule> routingRules() {
         [] {
           std::string words = "Send";
           for (int n = 2; n < 64; ++n) {
-            words += " " + std::to_string(n);
+            words += ' ';
+            words += std::to_string(n);
           }
           return routeBeside(words + " 64\n", words + "\n");
         }()},
