@@ -130,21 +130,21 @@ constexpr std::array<std::uint8_t, 32> kOnesThenZeros = [] {
 }();
 
 // A hash of the first `size` bytes of a field of `Size` bytes with a to z
-// folded, sixteen at a time, the last sixteen of the field overlapping the
-// ones before: two texts the same without regard to case hash alike.
+// folded: two texts the same without regard to case hash alike. Tags that
+// differ mostly differ at their ends, so a text longer than sixteen bytes
+// is hashed by its first sixteen and its last sixteen.
 template <std::size_t Size>
 std::uint64_t foldedHash(const std::uint8_t* field, std::size_t size) {
   static_assert(Size >= 16);
-  std::uint64_t hash = 0;
-  for (std::size_t at = 0; at < size; at += 16) {
-    const std::size_t from = std::min(at, Size - 16);
-    const words::Bytes16 text =
-        words::foldLetters16(words::load16(field + from)) &
-        words::load16(kOnesThenZeros.data() + 16 - std::min<std::size_t>(size - from, 16));
-    const auto halves = reinterpret_cast<words::Words16>(text);
-    hash = ((hash ^ halves[0]) * 0x9E3779B97F4A7C15 ^ halves[1]) * 0x9E3779B97F4A7C15;
+  const auto mix = [](std::uint64_t hash, words::Bytes16 bytes) {
+    const auto halves = reinterpret_cast<words::Words16>(words::foldLetters16(bytes));
+    return ((hash ^ halves[0]) * 0x9E3779B97F4A7C15 ^ halves[1]) * 0x9E3779B97F4A7C15;
+  };
+  const words::Bytes16 first = words::load16(field);
+  if (size <= 16) {
+    return mix(size, first & words::load16(kOnesThenZeros.data() + 16 - size));
   }
-  return hash;
+  return mix(mix(size, first), words::load16(field + size - 16));
 }
 
 // A text field as one word of a Squish line: its text's length, and whether
@@ -577,12 +577,15 @@ void NodesPlan::planAreas() {
   const ConfigImage& image = in_.image;
   const auto& nodes = in_.nodes.nodes();
   // Passive nodes with the areas they are linked to, in node order.
-  std::vector<std::vector<std::string>> passiveTags(nodes.size());
+  std::vector<std::vector<std::string>> passiveTags;
   const std::string_view outbound = image.header().outboundPath();
   const std::size_t lastBackslash = outbound.rfind('\\');
   const std::vector<AreaWords> words = areaWords(image);
   const bool anyPassive =
       std::any_of(nodes.begin(), nodes.end(), [](const Node& node) { return node.passive(); });
+  if (anyPassive) {
+    passiveTags.resize(nodes.size());
+  }
   areaPlans_.reserve(in_.alist.size());
   for (std::size_t k = 0; k < in_.alist.size(); ++k) {
     const std::size_t i = in_.alist[k];
