@@ -381,9 +381,10 @@ void NodesPlan::planNodes() {
     }
     checkZones_ = checkZones_ || zoneless[slot] == key;
     zoneless[slot] = key;
+    plan.flavour = node.flavour();
     if (node.flavourBits() > 1) {
       warn(nodeName(node) + " sets more than one of Crash, Direct and Hold: sent " +
-           std::string(kFlavours[static_cast<std::size_t>(node.flavour())]));
+           std::string(kFlavours[static_cast<std::size_t>(plan.flavour)]));
     }
     if (!node.password.empty()) {
       const PasswordFit fit = passwordFit(node.password);
@@ -819,8 +820,7 @@ void NodesPlan::planSend() {
   std::array<std::uint8_t, kSendKinds> rank{};
   std::uint8_t kinds = 0;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    const std::size_t kind =
-        static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
+    const std::size_t kind = nodePlans_[n].sendKind();
     if (members[kind]++ == 0) {
       rank[kind] = kinds++;
     }
@@ -844,8 +844,7 @@ void NodesPlan::planSend() {
   }
   sendOrder_.resize(nodes.size());
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    const std::size_t kind =
-        static_cast<std::size_t>(nodes[n].flavour()) * 2 + (nodePlans_[n].noArc ? 1 : 0);
+    const std::size_t kind = nodePlans_[n].sendKind();
     sendOrder_[next[kind]++] = static_cast<std::uint16_t>(n);
   }
 }

@@ -95,6 +95,9 @@ class NodesPlan {
     bool password = false;  // a Password line
     int pack = -1;          // the entry of its Pack line, or none
     bool noArc = false;
+    Flavour flavour = Flavour::Normal;
+    // Its kind of Send line: the flavour times two, plus one for NoArc.
+    std::size_t sendKind() const { return static_cast<std::size_t>(flavour) * 2 + (noArc ? 1 : 0); }
   };
 
   void planNodes();
