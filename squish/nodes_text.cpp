@@ -285,16 +285,23 @@ std::optional<std::string> misreadArea(const ConfigImage& image, const AreaWords
   return std::nullopt;
 }
 
-// The same for a line that gives the area's own path, most often looked at
-// only through what areaWords found.
+// Whether what areaWords found shows that Squish reads the line of area
+// `area`, which gives its own path, as written: for most areas, without
+// misreadArea's look.
+inline bool plainOwnArea(const AreaRecord& area, const AreaWords& words) {
+  return words.tag.plain && words.path.plain && words.twin == kNoTwin &&
+         !(words.tag.size == kNetmailTag.size() &&
+           sameLetters(
+               std::string_view(reinterpret_cast<const char*>(area.field(layout::area::tag).data()),
+                                words.tag.size),
+               kNetmailTag));
+}
+
+// The same for a line that gives the area's own path.
 std::optional<std::string> misreadOwnArea(const ConfigImage& image, const AreaWords& words,
                                           std::size_t i) {
   const AreaRecord area = image.area(i);
-  if (words.tag.plain && words.path.plain && words.twin == kNoTwin &&
-      !sameLetters(
-          std::string_view(reinterpret_cast<const char*>(area.field(layout::area::tag).data()),
-                           words.tag.size),
-          kNetmailTag)) {
+  if (plainOwnArea(area, words)) {
     return std::nullopt;
   }
   return misreadArea(image, words, i, area.path());
@@ -616,7 +623,8 @@ void NodesPlan::planAreas() {
         leaveOut();
         continue;
       }
-      if (auto why = misreadOwnArea(image, words[i], i)) {
+      if (auto why = plainOwnArea(area, words[i]) ? std::nullopt
+                                                  : misreadArea(image, words[i], i, area.path())) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
         ++counts_.areasLeftOut;
