@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -73,10 +74,11 @@ class NodeList {
 
  private:
   // Each conference's nodes: those of conference c are linked[start[c]] to
-  // linked[start[c + 1]].
+  // linked[start[c + 1]]. Only the conferences up to the highest of the
+  // image's areas have an entry; every later one has no links.
   struct Table {
     std::vector<std::uint32_t> start;
-    std::vector<std::uint16_t> linked;
+    std::unique_ptr<std::uint16_t[]> linked;
     std::span<const std::uint16_t> of(std::size_t conference) const;
   };
 
