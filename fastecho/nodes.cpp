@@ -72,12 +72,15 @@ void moveLinks(std::uint16_t* to, const std::uint16_t* from, std::size_t length)
 // The highest conference number of the image's areas and one, at most the
 // bitmap's: only these conferences are ever asked for.
 std::size_t conferenceLimit(const ConfigImage& image) {
-  std::size_t limit = 0;
+  if (image.areaCount() == 0) {
+    return 0;
+  }
+  std::uint16_t highest = 0;
   const std::uint8_t* area = image.areas.data() + layout::area::conference.offset;
   for (std::size_t i = 0; i < image.areaCount(); ++i, area += layout::area::kSize) {
-    limit = std::max(limit, std::size_t{read16(area)} + 1);
+    highest = std::max(highest, read16(area));
   }
-  return std::min(limit, kConferences);
+  return std::min(std::size_t{highest} + 1, kConferences);
 }
 
 // Word w of each of `count` bitmaps walked: each node is dropped into the
@@ -152,9 +155,19 @@ class Gathered {
     size_ = size;
   }
 
-  void finish(std::vector<std::uint32_t>& start, std::unique_ptr<std::uint16_t[]>& linked) {
+  void finish(std::vector<std::uint32_t>& start, std::unique_ptr<std::uint16_t[]>& linked,
+              std::size_t& conferences) {
     start_.back() = static_cast<std::uint32_t>(size_);
+    conferences = start_.size() - 1;
     start = std::move(start_);
+    // The storage is kept as it is while its spare room takes no more than
+    // the start entries of the conferences past the limit would: the table
+    // then holds no more than one with an entry for every conference.
+    if ((capacity_ - size_) * sizeof(std::uint16_t) <=
+        (kConferences - conferences) * sizeof(std::uint32_t)) {
+      linked = std::move(links_);
+      return;
+    }
     linked = std::make_unique_for_overwrite<std::uint16_t[]>(size_ + kMove);
     moveLinks(linked.get(), links_.get(), size_);
   }
@@ -210,35 +223,38 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   std::size_t count = 0;
   // The flags of every node at once: whether any is passive.
   std::uint16_t passiveFlags = 0;
-  // The nodes by their address, hashed: an open table at most half full.
+  // The nodes by their address, hashed: an open table at most half full,
+  // each slot naming a node, whose address is kept beside as one word.
   const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * records, 16));
   const int shift = 64 - std::countr_zero(slotCount);
   std::vector<std::uint16_t> slots(slotCount, kNoRecord);
+  const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(records);
   const std::uint8_t* const nodeTable = image.nodes.data();
   for (std::size_t r = 0; r < records; ++r) {
     const std::uint8_t* const record = nodeTable + r * layout::node::kSize;
     const std::uint8_t* const bits = record + layout::node::areas.offset;
     // The address's four numbers, zone first, are one little-endian word.
     const std::uint64_t key = read64(record + layout::node::address.offset);
-    const Address address = addressOf(key);
-    if (address.zone == 0) {
+    if ((key & 0xFFFF) == 0) {
       // An all-zero address has a zone of 0 too.
-      notices_.push_back({NodeNotice::Kind::NotANode, r, address, anyBit(bits), 0});
+      notices_.push_back({NodeNotice::Kind::NotANode, r, addressOf(key), anyBit(bits), 0});
       continue;
     }
     std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;
-    while (slots[slot] != kNoRecord && nodes_[slots[slot]].address != address) {
+    while (slots[slot] != kNoRecord && keys[slots[slot]] != key) {
       slot = (slot + 1) & (slotCount - 1);
     }
     if (slots[slot] != kNoRecord) {
-      notices_.push_back({NodeNotice::Kind::SameAddress, r, address, anyBit(bits), slots[slot]});
+      notices_.push_back(
+          {NodeNotice::Kind::SameAddress, r, addressOf(key), anyBit(bits), slots[slot]});
       continue;
     }
     slots[slot] = static_cast<std::uint16_t>(count);
+    keys[count] = key;
     bitmaps[count] = bits;
     Node& node = nodes_[count++];
     node.record = r;
-    node.address = address;
+    node.address = addressOf(key);
     node.arcdest = addressOf(read64(record + layout::node::arcdest.offset));
     node.flags = read16(record + layout::node::flags.offset);
     node.password = passwordOf(record + layout::node::password.offset);
@@ -249,31 +265,39 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   activeIsAll_ = !anyPassive;
 
   // A node of several records is linked where any of them is: the union of
-  // their bitmaps, over the words that are walked, made once per such node.
-  std::vector<std::uint8_t> unions;
-  // Where each node's union lies in unions, for the nodes that have one.
-  std::vector<std::uint16_t> unionOf;
-  const std::size_t unionSize = 8 * words;
-  std::uint16_t unionsMade = 0;
+  // their bitmaps, over the words that are walked, one per such node.
+  std::vector<std::uint16_t> unionOf;  // each node's union, kNoRecord for none
+  std::size_t unionCount = 0;
   for (const NodeNotice& notice : notices_) {
-    if (notice.kind != NodeNotice::Kind::SameAddress || words == 0) {
-      continue;
+    if (notice.kind == NodeNotice::Kind::SameAddress) {
+      if (unionOf.empty()) {
+        unionOf.assign(count, kNoRecord);
+      }
+      if (unionOf[notice.node] == kNoRecord) {
+        unionOf[notice.node] = static_cast<std::uint16_t>(unionCount++);
+      }
     }
-    if (unions.empty()) {
-      unions.resize(notices_.size() * unionSize);
-      unionOf.assign(count, kNoRecord);
+  }
+  const std::size_t unionSize = 8 * words;
+  std::unique_ptr<std::uint8_t[]> unions;
+  if (unionCount != 0 && words != 0) {
+    unions = std::make_unique_for_overwrite<std::uint8_t[]>(unionCount * unionSize);
+    for (std::size_t n = 0; n < count; ++n) {
+      if (unionOf[n] != kNoRecord) {
+        std::uint8_t* const made = unions.get() + unionOf[n] * unionSize;
+        std::copy_n(bitmaps[n], unionSize, made);
+        bitmaps[n] = made;
+      }
     }
-    std::uint16_t& made = unionOf[notice.node];
-    if (made == kNoRecord) {
-      made = unionsMade++;
-      std::copy_n(bitmaps[notice.node], unionSize, unions.data() + made * unionSize);
-      bitmaps[notice.node] = unions.data() + made * unionSize;
-    }
-    std::uint8_t* const to = unions.data() + made * unionSize;
-    const std::uint8_t* const later =
-        nodeTable + notice.record * layout::node::kSize + layout::node::areas.offset;
-    for (std::size_t b = 0; b < unionSize; ++b) {
-      to[b] |= later[b];
+    for (const NodeNotice& notice : notices_) {
+      if (notice.kind == NodeNotice::Kind::SameAddress) {
+        std::uint8_t* const to = unions.get() + unionOf[notice.node] * unionSize;
+        const std::uint8_t* const later =
+            nodeTable + notice.record * layout::node::kSize + layout::node::areas.offset;
+        for (std::size_t b = 0; b < unionSize; ++b) {
+          to[b] |= later[b];
+        }
+      }
     }
   }
 
@@ -282,8 +306,11 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   // its word of the bitmap sets, and the rows are then laid end to end.
   // Row k holds conference 64 * w + k, which is the word's bit k ^ 7; a row
   // holds at most every node.
-  Gathered all(limit, count * words * 4);
-  Gathered active(anyPassive ? limit : 0, anyPassive ? count * words * 4 : 0);
+  // Room for four links per node and word at first, as a hub's bitmaps
+  // hold, at most 32 KiB.
+  const std::size_t expected = std::min<std::size_t>(count * words * 4, 16384);
+  Gathered all(limit, expected);
+  Gathered active(anyPassive ? limit : 0, anyPassive ? expected : 0);
   const auto rows = std::make_unique_for_overwrite<std::uint16_t[]>(64 * count + kMove);
   std::array<std::uint16_t*, 64> rowStart;
   for (std::size_t j = 0; j < 64; ++j) {
@@ -302,26 +329,10 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
       active.layActive(64 * w, conferences, rows.get(), count, rowEnd.data(), nodes_);
     }
   }
-  all.finish(all_.start, all_.linked);
+  all.finish(all_.start, all_.linked, all_.conferences);
   if (anyPassive) {
-    active.finish(active_.start, active_.linked);
+    active.finish(active_.start, active_.linked, active_.conferences);
   }
-}
-
-std::span<const std::uint16_t> NodeList::Table::of(std::size_t conference) const {
-  // The conferences past every area's have no entry.
-  if (conference + 1 >= start.size()) {
-    return {};
-  }
-  return {linked.get() + start[conference], start[conference + 1] - start[conference]};
-}
-
-std::span<const std::uint16_t> NodeList::links(std::size_t conference) const {
-  return all_.of(conference);
-}
-
-std::span<const std::uint16_t> NodeList::activeLinks(std::size_t conference) const {
-  return (activeIsAll_ ? all_ : active_).of(conference);
 }
 
 }  // namespace tolvane
