@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace tolvane {
 namespace {
@@ -12,11 +14,15 @@ constexpr std::size_t kConferences = layout::node::areas.size * 8;
 constexpr std::size_t kBitmapWords = layout::node::areas.size / 8;
 constexpr std::uint16_t kNoRecord = std::numeric_limits<std::uint16_t>::max();
 
-// Eight bytes of an area bitmap from byte 8 * w, the first the least
-// significant. Bit 7 of a byte is its lowest conference, so the word's bit
-// j is conference 64 * w + (j ^ 7).
-std::uint64_t bitmapWord(const std::uint8_t* bits, std::size_t w) {
-  const std::uint8_t* const b = bits + 8 * w;
+std::uint16_t read16(const std::uint8_t* b) {
+  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+// Eight bytes as one little-endian word, the first the least significant.
+// Eight bytes of an area bitmap from byte 8 * w are bitmap word w: bit 7 of
+// a byte is its lowest conference, so the word's bit j is conference
+// 64 * w + (j ^ 7).
+std::uint64_t read64(const std::uint8_t* b) {
   return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
          std::uint64_t{b[3]} << 24 | std::uint64_t{b[4]} << 32 | std::uint64_t{b[5]} << 40 |
          std::uint64_t{b[6]} << 48 | std::uint64_t{b[7]} << 56;
@@ -25,15 +31,161 @@ std::uint64_t bitmapWord(const std::uint8_t* bits, std::size_t w) {
 bool anyBit(const std::uint8_t* bits) {
   std::uint64_t any = 0;
   for (std::size_t w = 0; w < kBitmapWords; ++w) {
-    any |= bitmapWord(bits, w);
+    any |= read64(bits + 8 * w);
   }
   return any != 0;
 }
 
-std::uint64_t addressKey(const Address& a) {
-  return a.zone | std::uint64_t{a.net} << 16 | std::uint64_t{a.node} << 32 |
-         std::uint64_t{a.point} << 48;
+// An address read as one word: zone, net, node and point, 16 bits each
+// from the lowest.
+Address addressOf(std::uint64_t word) {
+  return {static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(word >> 16),
+          static_cast<std::uint16_t>(word >> 32), static_cast<std::uint16_t>(word >> 48)};
 }
+
+// The packet password up to its NUL, all nine bytes when the field holds
+// none. A word's zero byte is told by the borrow it takes from its top bit;
+// the lowest one so marked is the first NUL.
+std::string_view passwordOf(const std::uint8_t* field) {
+  static_assert(layout::node::password.size == 9);
+  const std::uint64_t first = read64(field);
+  const std::uint64_t nul = (first - 0x0101010101010101) & ~first & 0x8080808080808080;
+  const std::size_t length = nul != 0        ? static_cast<std::size_t>(std::countr_zero(nul)) / 8
+                             : field[8] == 0 ? 8
+                                             : 9;
+  return {reinterpret_cast<const char*>(field), length};
+}
+
+// How many links are moved at a time: whole moves of a fixed size cost less
+// than moving a row's exact length, so every store of links has room for
+// one move past its end.
+constexpr std::size_t kMove = 16;
+
+// Links moved from `from` to `to`, whole moves: what lies past `length`
+// entries is moved too.
+void moveLinks(std::uint16_t* to, const std::uint16_t* from, std::size_t length) {
+  for (std::size_t i = 0; i < length; i += kMove) {
+    std::memcpy(to + i, from + i, kMove * sizeof(std::uint16_t));
+  }
+}
+
+// The highest conference number of the image's areas and one, at most the
+// bitmap's: only these conferences are ever asked for.
+std::size_t conferenceLimit(const ConfigImage& image) {
+  if (image.areaCount() == 0) {
+    return 0;
+  }
+  std::uint16_t highest = 0;
+  const std::uint8_t* area = image.areas.data() + layout::area::conference.offset;
+  for (std::size_t i = 0; i < image.areaCount(); ++i, area += layout::area::kSize) {
+    highest = std::max(highest, read16(area));
+  }
+  return std::min(std::size_t{highest} + 1, kConferences);
+}
+
+// Word w of each of `count` bitmaps walked: each node is dropped into the
+// row of every bit its word sets, so each row lists its nodes in order.
+// ends[j] is where bit j's next node goes.
+[[gnu::noinline]] void dropNodes(const std::uint8_t* const* bitmaps, std::size_t count,
+                                 std::size_t w, std::uint16_t** ends) {
+  for (std::size_t n = 0; n < count; ++n) {
+    for (std::uint64_t word = read64(bitmaps[n] + 8 * w); word != 0; word &= word - 1) {
+      *ends[static_cast<unsigned>(std::countr_zero(word))]++ = static_cast<std::uint16_t>(n);
+    }
+  }
+}
+
+// A table of links while it is made, conference after conference: the
+// links lie in storage that grows as needed, moved into a store of their
+// exact number at the end.
+class Gathered {
+ public:
+  Gathered(std::size_t conferences, std::size_t expected)
+      : start_(conferences + 1),
+        capacity_(expected),
+        links_(std::make_unique_for_overwrite<std::uint16_t[]>(capacity_ + kMove)) {}
+
+  // The links of conferences first to first + conferences - 1, from one
+  // word's rows: conference first + k's row starts at rows + k * stride and
+  // ends at ends[k ^ 7].
+  [[gnu::noinline]] void lay(std::size_t first, std::size_t conferences, const std::uint16_t* rows,
+                             std::size_t stride, const std::uint16_t* const* ends) {
+    // Held apart from the members, which the moves could write as far as
+    // the compiler knows.
+    std::uint32_t* const start = start_.data() + first;
+    std::uint16_t* links = links_.get();
+    std::size_t capacity = capacity_;
+    std::size_t size = size_;
+    for (std::size_t k = 0; k < conferences; ++k, rows += stride) {
+      const std::uint16_t* const end = ends[k ^ 7];
+      const auto length = static_cast<std::size_t>(end - rows);
+      start[k] = static_cast<std::uint32_t>(size);
+      if (size + length > capacity) {
+        grow(size, size + length);
+        links = links_.get();
+        capacity = capacity_;
+      }
+      std::uint16_t* to = links + size;
+      for (const std::uint16_t* from = rows; from < end; from += kMove, to += kMove) {
+        std::memcpy(to, from, kMove * sizeof(std::uint16_t));
+      }
+      size += length;
+    }
+    size_ = size;
+  }
+
+  // The same without the passive nodes.
+  [[gnu::noinline]] void layActive(std::size_t first, std::size_t conferences,
+                                   const std::uint16_t* rows, std::size_t stride,
+                                   const std::uint16_t* const* ends,
+                                   const std::vector<Node>& nodes) {
+    std::uint32_t* const start = start_.data() + first;
+    std::size_t size = size_;
+    for (std::size_t k = 0; k < conferences; ++k, rows += stride) {
+      const auto length = static_cast<std::size_t>(ends[k ^ 7] - rows);
+      start[k] = static_cast<std::uint32_t>(size);
+      if (size + length > capacity_) {
+        grow(size, size + length);
+      }
+      for (std::size_t i = 0; i < length; ++i) {
+        links_[size] = rows[i];
+        size += nodes[rows[i]].passive() ? 0 : 1;
+      }
+    }
+    size_ = size;
+  }
+
+  void finish(std::vector<std::uint32_t>& start, std::unique_ptr<std::uint16_t[]>& linked,
+              std::size_t& conferences) {
+    start_.back() = static_cast<std::uint32_t>(size_);
+    conferences = start_.size() - 1;
+    start = std::move(start_);
+    // The storage is kept as it is while its spare room takes no more than
+    // the start entries of the conferences past the limit would: the table
+    // then holds no more than one with an entry for every conference.
+    if ((capacity_ - size_) * sizeof(std::uint16_t) <=
+        (kConferences - conferences) * sizeof(std::uint32_t)) {
+      linked = std::move(links_);
+      return;
+    }
+    linked = std::make_unique_for_overwrite<std::uint16_t[]>(size_ + kMove);
+    moveLinks(linked.get(), links_.get(), size_);
+  }
+
+ private:
+  // Room for `needed` links, the first `size` of them kept.
+  void grow(std::size_t size, std::size_t needed) {
+    capacity_ = std::max(2 * capacity_, needed);
+    auto grown = std::make_unique_for_overwrite<std::uint16_t[]>(capacity_ + kMove);
+    moveLinks(grown.get(), links_.get(), size);
+    links_ = std::move(grown);
+  }
+
+  std::vector<std::uint32_t> start_;
+  std::size_t size_ = 0;
+  std::size_t capacity_;
+  std::unique_ptr<std::uint16_t[]> links_;
+};
 
 }  // namespace
 
@@ -60,137 +212,127 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   // The node table is one block: its records, at most 214, are numbered in
   // 15 bits.
   records = std::min({records, image.nodeCount(), std::size_t{0x7FFF}});
-  nodes_.reserve(records);
+  // Only the conferences of the image's areas are ever asked for: the bits
+  // past the highest of them are not gathered.
+  const std::size_t limit = conferenceLimit(image);
+  const std::size_t words = (limit + 63) / 64;
+
+  // Each node's bitmap: its record's own, or the union of its records'.
   std::vector<const std::uint8_t*> bitmaps(records);
-  // A node's later records of its address, each naming the next.
-  std::vector<std::uint16_t> nextRecord(records, kNoRecord);
-  std::vector<std::uint16_t> lastRecord;
-  lastRecord.reserve(records);
-  // The nodes by their address, hashed: an open table at most half full.
+  nodes_.resize(records);
+  std::size_t count = 0;
+  // The flags of every node at once: whether any is passive.
+  std::uint16_t passiveFlags = 0;
+  // The nodes by their address, hashed: an open table at most half full,
+  // each slot naming a node, whose address is kept beside as one word.
   const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * records, 16));
   const int shift = 64 - std::countr_zero(slotCount);
   std::vector<std::uint16_t> slots(slotCount, kNoRecord);
+  const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(records);
+  const std::uint8_t* const nodeTable = image.nodes.data();
   for (std::size_t r = 0; r < records; ++r) {
-    const NodeRecord record = image.node(r);
-    const Address address = record.address();
-    bitmaps[r] = record.areaBits().data();
-    if (address.zone == 0) {
+    const std::uint8_t* const record = nodeTable + r * layout::node::kSize;
+    const std::uint8_t* const bits = record + layout::node::areas.offset;
+    // The address's four numbers, zone first, are one little-endian word.
+    const std::uint64_t key = read64(record + layout::node::address.offset);
+    if ((key & 0xFFFF) == 0) {
       // An all-zero address has a zone of 0 too.
-      notices_.push_back({NodeNotice::Kind::NotANode, r, address, anyBit(bitmaps[r]), 0});
+      notices_.push_back({NodeNotice::Kind::NotANode, r, addressOf(key), anyBit(bits), 0});
       continue;
     }
-    std::size_t slot = (addressKey(address) * 0x9E3779B97F4A7C15) >> shift;
-    while (slots[slot] != kNoRecord && nodes_[slots[slot]].address != address) {
+    std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;
+    while (slots[slot] != kNoRecord && keys[slots[slot]] != key) {
       slot = (slot + 1) & (slotCount - 1);
     }
     if (slots[slot] != kNoRecord) {
-      const std::size_t same = slots[slot];
-      nextRecord[lastRecord[same]] = static_cast<std::uint16_t>(r);
-      lastRecord[same] = static_cast<std::uint16_t>(r);
-      notices_.push_back({NodeNotice::Kind::SameAddress, r, address, anyBit(bitmaps[r]), same});
+      notices_.push_back(
+          {NodeNotice::Kind::SameAddress, r, addressOf(key), anyBit(bits), slots[slot]});
       continue;
     }
-    slots[slot] = static_cast<std::uint16_t>(nodes_.size());
-    lastRecord.push_back(static_cast<std::uint16_t>(r));
-    Node node;
+    slots[slot] = static_cast<std::uint16_t>(count);
+    keys[count] = key;
+    bitmaps[count] = bits;
+    Node& node = nodes_[count++];
     node.record = r;
-    node.address = address;
-    node.arcdest = record.arcdest();
-    node.flags = record.flags();
-    node.password = record.password();
-    nodes_.push_back(node);
+    node.address = addressOf(key);
+    node.arcdest = addressOf(read64(record + layout::node::arcdest.offset));
+    node.flags = read16(record + layout::node::flags.offset);
+    node.password = passwordOf(record + layout::node::password.offset);
+    passiveFlags |= node.flags;
   }
+  nodes_.resize(count);
+  const bool anyPassive = (passiveFlags & layout::node::kPassive) != 0;
+  activeIsAll_ = !anyPassive;
 
-  // Each conference's links in node order, the union of the node's records'
-  // bits, a word of the bitmaps at a time: gathered and counted in one walk,
-  // then placed. Counted into start[c + 2], so that after the sums
-  // start[c + 1] is where conference c begins, and after the placing where
-  // it ends.
-  all_.start.assign(kConferences + 2, 0);
-  std::vector<std::uint32_t> activeCount;
-  bool anyPassive = false;
-  for (const Node& node : nodes_) {
-    anyPassive = anyPassive || node.passive();
+  // A node of several records is linked where any of them is: the union of
+  // their bitmaps, over the words that are walked, one per such node.
+  std::vector<std::uint16_t> unionOf;  // each node's union, kNoRecord for none
+  std::size_t unionCount = 0;
+  for (const NodeNotice& notice : notices_) {
+    if (notice.kind == NodeNotice::Kind::SameAddress) {
+      if (unionOf.empty()) {
+        unionOf.assign(count, kNoRecord);
+      }
+      if (unionOf[notice.node] == kNoRecord) {
+        unionOf[notice.node] = static_cast<std::uint16_t>(unionCount++);
+      }
+    }
   }
-  if (anyPassive) {
-    activeCount.assign(kConferences + 2, 0);
-  }
-  // Each link as its conference above its node, an active one's bit 15 set.
-  std::vector<std::uint32_t> found;
-  found.reserve(4 * kConferences);
-  // The conferences past the highest linked one stay empty: their sums need
-  // no walk.
-  std::size_t past = 0;
-  std::array<std::uint8_t, layout::node::areas.size> merged;
-  for (std::size_t n = 0; n < nodes_.size(); ++n) {
-    const std::uint32_t active = nodes_[n].passive() ? 0 : 0x8000;
-    const std::uint32_t node = static_cast<std::uint32_t>(n) | active;
-    const std::size_t first = nodes_[n].record;
-    const std::uint8_t* bits = bitmaps[first];
-    if (nextRecord[first] != kNoRecord) {
-      // The union of the node's records' bitmaps, walked as one.
-      std::copy_n(bits, merged.size(), merged.begin());
-      for (std::size_t r = nextRecord[first]; r != kNoRecord; r = nextRecord[r]) {
-        for (std::size_t b = 0; b < merged.size(); ++b) {
-          merged[b] |= bitmaps[r][b];
+  const std::size_t unionSize = 8 * words;
+  std::unique_ptr<std::uint8_t[]> unions;
+  if (unionCount != 0 && words != 0) {
+    unions = std::make_unique_for_overwrite<std::uint8_t[]>(unionCount * unionSize);
+    for (std::size_t n = 0; n < count; ++n) {
+      if (unionOf[n] != kNoRecord) {
+        std::uint8_t* const made = unions.get() + unionOf[n] * unionSize;
+        std::copy_n(bitmaps[n], unionSize, made);
+        bitmaps[n] = made;
+      }
+    }
+    for (const NodeNotice& notice : notices_) {
+      if (notice.kind == NodeNotice::Kind::SameAddress) {
+        std::uint8_t* const to = unions.get() + unionOf[notice.node] * unionSize;
+        const std::uint8_t* const later =
+            nodeTable + notice.record * layout::node::kSize + layout::node::areas.offset;
+        for (std::size_t b = 0; b < unionSize; ++b) {
+          to[b] |= later[b];
         }
       }
-      bits = merged.data();
-    }
-    for (std::size_t w = 0; w < kBitmapWords; ++w) {
-      std::uint64_t word = bitmapWord(bits, w);
-      if (word == 0) {
-        continue;
-      }
-      past = std::max(past, 64 * w + 64);
-      // The bits in any order: each conference's nodes stay in node order.
-      for (; word != 0; word &= word - 1) {
-        const auto c = static_cast<std::uint32_t>(64 * w) |
-                       (static_cast<std::uint32_t>(std::countr_zero(word)) ^ 7);
-        found.push_back(c << 16 | node);
-        ++all_.start[c + 2];
-      }
     }
   }
-  // Without a passive node Squish is given every link: one table serves.
-  const auto place = [&](Table& table, bool activeOnly) {
-    for (std::size_t c = 2; c < past + 2; ++c) {
-      table.start[c] += table.start[c - 1];
+
+  // Each conference's links in node order, 64 conferences at a time: one
+  // walk over the nodes drops each node into the rows of the conferences
+  // its word of the bitmap sets, and the rows are then laid end to end.
+  // Row k holds conference 64 * w + k, which is the word's bit k ^ 7; a row
+  // holds at most every node.
+  // Room for four links per node and word at first, as a hub's bitmaps
+  // hold, at most 32 KiB.
+  const std::size_t expected = std::min<std::size_t>(count * words * 4, 16384);
+  Gathered all(limit, expected);
+  Gathered active(anyPassive ? limit : 0, anyPassive ? expected : 0);
+  const auto rows = std::make_unique_for_overwrite<std::uint16_t[]>(64 * count + kMove);
+  std::array<std::uint16_t*, 64> rowStart;
+  for (std::size_t j = 0; j < 64; ++j) {
+    rowStart[j] = rows.get() + (j ^ 7) * count;
+  }
+  // Where the next node of each bit's row goes.
+  std::array<std::uint16_t*, 64> rowEnd;
+  for (std::size_t w = 0; w < words; ++w) {
+    rowEnd = rowStart;
+    dropNodes(bitmaps.data(), count, w, rowEnd.data());
+    // The word's conferences below the limit; its bits past it are left.
+    const std::size_t conferences = std::min<std::size_t>(64, limit - 64 * w);
+    all.lay(64 * w, conferences, rows.get(), count, rowEnd.data());
+    if (anyPassive) {
+      // Without a passive node Squish is given every link and all serves.
+      active.layActive(64 * w, conferences, rows.get(), count, rowEnd.data(), nodes_);
     }
-    std::fill(table.start.begin() + static_cast<std::ptrdiff_t>(past + 2), table.start.end(),
-              table.start[past + 1]);
-    table.linked.resize(table.start[kConferences + 1]);
-    for (const std::uint32_t link : found) {
-      if (!activeOnly || (link & 0x8000) != 0) {
-        table.linked[table.start[(link >> 16) + 1]++] = static_cast<std::uint16_t>(link & 0x7FFF);
-      }
-    }
-  };
-  place(all_, false);
+  }
+  all.finish(all_.start, all_.linked, all_.conferences);
   if (anyPassive) {
-    for (const std::uint32_t link : found) {
-      activeCount[(link >> 16) + 2] += link >> 15 & 1;
-    }
-    active_.start = std::move(activeCount);
-    place(active_, true);
+    active.finish(active_.start, active_.linked, active_.conferences);
   }
-  activeIsAll_ = !anyPassive;
-}
-
-std::span<const std::uint16_t> NodeList::Table::of(std::size_t conference) const {
-  if (!hasBit(conference)) {
-    return {};
-  }
-  return std::span<const std::uint16_t>(linked).subspan(start[conference],
-                                                        start[conference + 1] - start[conference]);
-}
-
-std::span<const std::uint16_t> NodeList::links(std::size_t conference) const {
-  return all_.of(conference);
-}
-
-std::span<const std::uint16_t> NodeList::activeLinks(std::size_t conference) const {
-  return (activeIsAll_ ? all_ : active_).of(conference);
 }
 
 }  // namespace tolvane

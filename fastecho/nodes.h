@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -67,17 +68,28 @@ class NodeList {
   // The nodes linked to the area of conference number `conference`, as
   // indices into nodes(), in node order; passive ones included (each tells
   // with passive()).
-  std::span<const std::uint16_t> links(std::size_t conference) const;
+  std::span<const std::uint16_t> links(std::size_t conference) const { return all_.of(conference); }
   // The same without the passive ones: the links Squish is given.
-  std::span<const std::uint16_t> activeLinks(std::size_t conference) const;
+  std::span<const std::uint16_t> activeLinks(std::size_t conference) const {
+    return (activeIsAll_ ? all_ : active_).of(conference);
+  }
 
  private:
   // Each conference's nodes: those of conference c are linked[start[c]] to
-  // linked[start[c + 1]].
+  // linked[start[c + 1]]. Only the conferences up to the highest of the
+  // image's areas have an entry; every later one has no links.
   struct Table {
     std::vector<std::uint32_t> start;
-    std::vector<std::uint16_t> linked;
-    std::span<const std::uint16_t> of(std::size_t conference) const;
+    std::unique_ptr<std::uint16_t[]> linked;
+    // The conferences below the limit: start has one entry more.
+    std::size_t conferences = 0;
+    // Asked often: one look at the limit, then the two ends.
+    std::span<const std::uint16_t> of(std::size_t conference) const {
+      if (conference >= conferences) {
+        return {};
+      }
+      return {linked.get() + start[conference], start[conference + 1] - start[conference]};
+    }
   };
 
   std::vector<Node> nodes_;

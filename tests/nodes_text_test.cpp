@@ -170,6 +170,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "; passive node 2:240/6.0, linked to: ONE HUD%01SON%7F"}),
                  {}},
         PlanCase{
+            {"LinksInEveryWordOfTheBitmapAndOfEachRecordOfANode"},
+            oneNodeWith([](Image& image) {
+              image.areas.push_back(
+                  {.tag = "C130", .path = "C:\\MSG\\C", .orderText = "", .conference = 130});
+              image.areas.push_back(
+                  {.tag = "A63", .path = "C:\\MSG\\A", .orderText = "", .conference = 63});
+              image.areas.push_back(
+                  {.tag = "B64", .path = "C:\\MSG\\B", .orderText = "", .conference = 64});
+              // Bits past every area's conference are no link of any.
+              image.nodeRecords.push_back(Node{2, 240, 7, 0, 0xF000, "", {63, 131, 2047}, {}});
+              image.nodeRecords.push_back(Node{2, 240, 5, 0, 0xF000, "", {64, 130}, {}});
+            }),
+            kSecureOn,
+            lines({kOneLink, "EchoArea C130 C:\\MSG\\C -$ 2:240/5.0",
+                   "EchoArea A63 C:\\MSG\\A -$ 2:240/7.0", "EchoArea B64 C:\\MSG\\B -$ 2:240/5.0"}),
+            {"node record 3 (2:240/5.0) has the address of node record 1: one node, the "
+             "links of both, the password, flags and arcdest of the first"}},
+        PlanCase{
             {"ControlBytesOfAMisreadTagShownAsEscapes"},
             oneNodeWith([](Image& image) {
               image.areas.push_back(
