@@ -125,10 +125,14 @@ class Gathered {
         links = links_.get();
         capacity = capacity_;
       }
+      // An empty row is moved too: both ends have room for one move.
       std::uint16_t* to = links + size;
-      for (const std::uint16_t* from = rows; from < end; from += kMove, to += kMove) {
+      const std::uint16_t* from = rows;
+      do {
         std::memcpy(to, from, kMove * sizeof(std::uint16_t));
-      }
+        from += kMove;
+        to += kMove;
+      } while (from < end);
       size += length;
     }
     size_ = size;
