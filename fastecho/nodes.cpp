@@ -96,8 +96,8 @@ std::size_t conferenceLimit(const ConfigImage& image) {
 }
 
 // A table of links while it is made, conference after conference: the
-// links lie in storage that grows as needed, moved into a store of their
-// exact number at the end.
+// links lie in storage that grows as needed, and at the end are moved into
+// a store of their exact number unless little of it is spare (finish).
 class Gathered {
  public:
   Gathered(std::size_t conferences, std::size_t expected)
@@ -125,10 +125,14 @@ class Gathered {
         links = links_.get();
         capacity = capacity_;
       }
+      // An empty row is moved too: both ends have room for one move.
       std::uint16_t* to = links + size;
-      for (const std::uint16_t* from = rows; from < end; from += kMove, to += kMove) {
+      const std::uint16_t* from = rows;
+      do {
         std::memcpy(to, from, kMove * sizeof(std::uint16_t));
-      }
+        from += kMove;
+        to += kMove;
+      } while (from < end);
       size += length;
     }
     size_ = size;
@@ -305,9 +309,8 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   // walk over the nodes drops each node into the rows of the conferences
   // its word of the bitmap sets, and the rows are then laid end to end.
   // Row k holds conference 64 * w + k, which is the word's bit k ^ 7; a row
-  // holds at most every node.
-  // Room for four links per node and word at first, as a hub's bitmaps
-  // hold, at most 32 KiB.
+  // holds at most every node. The tables have room for four links per node
+  // and word at first, as a hub's bitmaps hold, at most 32 KiB.
   const std::size_t expected = std::min<std::size_t>(count * words * 4, 16384);
   Gathered all(limit, expected);
   Gathered active(anyPassive ? limit : 0, anyPassive ? expected : 0);

@@ -67,7 +67,8 @@ class NodeList {
   static bool hasBit(std::size_t conference) { return conference < layout::node::areas.size * 8; }
   // The nodes linked to the area of conference number `conference`, as
   // indices into nodes(), in node order; passive ones included (each tells
-  // with passive()).
+  // with passive()). None past the highest conference of the image's areas,
+  // which no area asks for.
   std::span<const std::uint16_t> links(std::size_t conference) const { return all_.of(conference); }
   // The same without the passive ones: the links Squish is given.
   std::span<const std::uint16_t> activeLinks(std::size_t conference) const {
