@@ -14,10 +14,6 @@ constexpr std::size_t kConferences = layout::node::areas.size * 8;
 constexpr std::size_t kBitmapWords = layout::node::areas.size / 8;
 constexpr std::uint16_t kNoRecord = std::numeric_limits<std::uint16_t>::max();
 
-std::uint16_t read16(const std::uint8_t* b) {
-  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
-}
-
 // Eight bytes as one little-endian word, the first the least significant.
 // Eight bytes of an area bitmap from byte 8 * w are bitmap word w: bit 7 of
 // a byte is its lowest conference, so the word's bit j is conference
@@ -34,26 +30,6 @@ bool anyBit(const std::uint8_t* bits) {
     any |= read64(bits + 8 * w);
   }
   return any != 0;
-}
-
-// An address read as one word: zone, net, node and point, 16 bits each
-// from the lowest.
-Address addressOf(std::uint64_t word) {
-  return {static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(word >> 16),
-          static_cast<std::uint16_t>(word >> 32), static_cast<std::uint16_t>(word >> 48)};
-}
-
-// The packet password up to its NUL, all nine bytes when the field holds
-// none. A word's zero byte is told by the borrow it takes from its top bit;
-// the lowest one so marked is the first NUL.
-std::string_view passwordOf(const std::uint8_t* field) {
-  static_assert(layout::node::password.size == 9);
-  const std::uint64_t first = read64(field);
-  const std::uint64_t nul = (first - 0x0101010101010101) & ~first & 0x8080808080808080;
-  const std::size_t length = nul != 0        ? static_cast<std::size_t>(std::countr_zero(nul)) / 8
-                             : field[8] == 0 ? 8
-                                             : 9;
-  return {reinterpret_cast<const char*>(field), length};
 }
 
 // How many links are moved at a time: whole moves of a fixed size cost less
@@ -76,9 +52,8 @@ std::size_t conferenceLimit(const ConfigImage& image) {
     return 0;
   }
   std::uint16_t highest = 0;
-  const std::uint8_t* area = image.areas.data() + layout::area::conference.offset;
-  for (std::size_t i = 0; i < image.areaCount(); ++i, area += layout::area::kSize) {
-    highest = std::max(highest, read16(area));
+  for (std::size_t i = 0; i < image.areaCount(); ++i) {
+    highest = std::max(highest, image.area(i).conference());
   }
   return std::min(std::size_t{highest} + 1, kConferences);
 }
@@ -233,24 +208,25 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   const int shift = 64 - std::countr_zero(slotCount);
   std::vector<std::uint16_t> slots(slotCount, kNoRecord);
   const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(records);
-  const std::uint8_t* const nodeTable = image.nodes.data();
   for (std::size_t r = 0; r < records; ++r) {
-    const std::uint8_t* const record = nodeTable + r * layout::node::kSize;
-    const std::uint8_t* const bits = record + layout::node::areas.offset;
-    // The address's four numbers, zone first, are one little-endian word.
-    const std::uint64_t key = read64(record + layout::node::address.offset);
-    if ((key & 0xFFFF) == 0) {
+    const NodeRecord record = image.node(r);
+    const std::uint8_t* const bits = record.areaBits().data();
+    const Address address = record.address();
+    if (address.zone == 0) {
       // An all-zero address has a zone of 0 too.
-      notices_.push_back({NodeNotice::Kind::NotANode, r, addressOf(key), anyBit(bits), 0});
+      notices_.push_back({NodeNotice::Kind::NotANode, r, address, anyBit(bits), 0});
       continue;
     }
+    // The address's four numbers as one word, zone lowest.
+    const std::uint64_t key = address.zone | std::uint64_t{address.net} << 16 |
+                              std::uint64_t{address.node} << 32 |
+                              std::uint64_t{address.point} << 48;
     std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;
     while (slots[slot] != kNoRecord && keys[slots[slot]] != key) {
       slot = (slot + 1) & (slotCount - 1);
     }
     if (slots[slot] != kNoRecord) {
-      notices_.push_back(
-          {NodeNotice::Kind::SameAddress, r, addressOf(key), anyBit(bits), slots[slot]});
+      notices_.push_back({NodeNotice::Kind::SameAddress, r, address, anyBit(bits), slots[slot]});
       continue;
     }
     slots[slot] = static_cast<std::uint16_t>(count);
@@ -258,10 +234,10 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
     bitmaps[count] = bits;
     Node& node = nodes_[count++];
     node.record = r;
-    node.address = addressOf(key);
-    node.arcdest = addressOf(read64(record + layout::node::arcdest.offset));
-    node.flags = read16(record + layout::node::flags.offset);
-    node.password = passwordOf(record + layout::node::password.offset);
+    node.address = address;
+    node.arcdest = record.arcdest();
+    node.flags = record.flags();
+    node.password = record.password();
     passiveFlags |= node.flags;
   }
   nodes_.resize(count);
@@ -296,8 +272,7 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
     for (const NodeNotice& notice : notices_) {
       if (notice.kind == NodeNotice::Kind::SameAddress) {
         std::uint8_t* const to = unions.get() + unionOf[notice.node] * unionSize;
-        const std::uint8_t* const later =
-            nodeTable + notice.record * layout::node::kSize + layout::node::areas.offset;
+        const std::uint8_t* const later = image.node(notice.record).areaBits().data();
         for (std::size_t b = 0; b < unionSize; ++b) {
           to[b] |= later[b];
         }

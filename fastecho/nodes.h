@@ -27,7 +27,8 @@ struct Node {
   Address arcdest;
   std::uint16_t flags = 0;
   // The packet password up to its NUL, all nine bytes when the field holds
-  // none; it points into the loaded image.
+  // none; it points into the loaded image, at the start of the nine-byte
+  // field, which may be copied whole.
   std::string_view password;
 
   bool passive() const { return (flags & layout::node::kPassive) != 0; }
