@@ -42,12 +42,6 @@ bool endsWord(char c) {
   return (kindOf(c) & (kSeparator | kCut)) != 0;
 }
 
-// Which bytes of sixteen may end a word: those of 0x20 and below and ";".
-words::Words16 mayEndWord(const char* at) {
-  const words::Bytes16 b = words::load16(reinterpret_cast<const std::uint8_t*>(at));
-  return reinterpret_cast<words::Words16>((b <= 0x20) | (b == ';'));
-}
-
 // The first byte from `at` on to `end` that ends a word, or `end`.
 const char* firstWordEnd(const char* at, const char* end) {
   while (at != end && !endsWord(*at)) {
@@ -61,7 +55,7 @@ const char* firstWordEnd(const char* at, const char* end) {
 // are looked at one by one.
 const char* wordEnd(const char* at, const char* end) {
   for (; end - at >= 16; at += 16) {
-    const words::Words16 maybe = mayEndWord(at);
+    const words::Words16 maybe = words::wordStops16(reinterpret_cast<const std::uint8_t*>(at));
     if ((maybe[0] | maybe[1]) != 0) {
       const char* const found = firstWordEnd(at, at + 16);
       if (found != at + 16) {

@@ -157,13 +157,6 @@ struct FieldWord {
   bool plain = false;
 };
 
-// All ones in each byte of the sixteen from `from` that is below 0x21 or a
-// ";".
-inline words::Words16 stopBytes(const std::uint8_t* from) {
-  const words::Bytes16 b = words::load16(from);
-  return reinterpret_cast<words::Words16>((b < 0x21) | (b == ';'));
-}
-
 template <std::size_t Size>
 FieldWord fieldWord(const std::uint8_t* field) {
   static_assert(Size >= 16 && Size < kWordBytes);
@@ -173,8 +166,8 @@ FieldWord fieldWord(const std::uint8_t* field) {
   for (std::size_t at = 0;; at += 32) {
     const std::size_t early = std::min(at, Size - 16);
     const std::size_t late = std::min(at + 16, Size - 16);
-    const words::Words16 first = stopBytes(field + early);
-    const words::Words16 second = stopBytes(field + late);
+    const words::Words16 first = words::wordStops16(field + early);
+    const words::Words16 second = words::wordStops16(field + late);
     const words::Words16 any = first | second;
     if ((any[0] | any[1]) != 0) {
       const std::size_t stop = first[0] != 0    ? early + words::firstFlagged(first[0])
@@ -297,9 +290,10 @@ inline bool plainOwnArea(const AreaRecord& area, const AreaWords& words) {
                kNetmailTag));
 }
 
-// The same for a line that gives the area's own path.
-std::optional<std::string> misreadOwnArea(const ConfigImage& image, const AreaWords& words,
-                                          std::size_t i) {
+// The same for a line that gives the area's own path: for most areas
+// plainOwnArea answers, and misreadArea's look is left out.
+inline std::optional<std::string> misreadOwnArea(const ConfigImage& image, const AreaWords& words,
+                                                 std::size_t i) {
   const AreaRecord area = image.area(i);
   if (plainOwnArea(area, words)) {
     return std::nullopt;
@@ -623,8 +617,7 @@ void NodesPlan::planAreas() {
         leaveOut();
         continue;
       }
-      if (auto why = plainOwnArea(area, words[i]) ? std::nullopt
-                                                  : misreadArea(image, words[i], i, area.path())) {
+      if (auto why = misreadOwnArea(image, words[i], i)) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
         ++counts_.areasLeftOut;

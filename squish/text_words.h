@@ -37,6 +37,14 @@ inline Bytes16 load16(const std::uint8_t* at) {
   return bytes;
 }
 
+// All bits set in every byte of the sixteen at `at` that is 0x20 or below
+// or a ";": the bytes that may end a word of a Squish line (a NUL, a blank,
+// a tab, a backspace, a ";"), and the other control bytes.
+inline Words16 wordStops16(const std::uint8_t* at) {
+  const Bytes16 b = load16(at);
+  return reinterpret_cast<Words16>((b <= 0x20) | (b == ';'));
+}
+
 // All bits set in every byte of `bytes` that is 0, as two words.
 inline Words16 zeroBytes16(Bytes16 bytes) {
   return reinterpret_cast<Words16>(bytes == 0);
