@@ -271,6 +271,9 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
     return 1;
   }
   in.close();
+  // The bytes after the area table only count for the loader's checks:
+  // given back, their room serves what is read and made from here on.
+  loaded.image->tail = {};
 
   const Existing squishFile = readExisting("SQUISH.CFG");
   const Existing route = readExisting("ROUTE.CFG");
