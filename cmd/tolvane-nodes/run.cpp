@@ -178,6 +178,10 @@ std::optional<std::string> load(FileSource& in, Loaded& loaded) {
   }
   progress.bytesRead = in.position();
   if (!check) {
+    // The bytes after the area table only count for the loader's checks.
+    // Given back at once, before anything else is held, they lie on top of
+    // what is held, and what is read and made from here on takes their room.
+    loaded.image->tail = {};
     const std::vector<Refusal> refusals = findRefusals(*loaded.image);
     if (!refusals.empty()) {
       return "tolvane refuses this file and writes no SQUISH.CFG: " +
@@ -271,9 +275,6 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
     return 1;
   }
   in.close();
-  // The bytes after the area table only count for the loader's checks:
-  // given back, their room serves what is read and made from here on.
-  loaded.image->tail = {};
 
   const Existing squishFile = readExisting("SQUISH.CFG");
   const Existing route = readExisting("ROUTE.CFG");
