@@ -38,7 +38,17 @@ tolvane=$root/build-bench/tolvane
 nodes=$root/build-bench/tolvane-nodes
 floor=$root/build-bench/bench/floor
 pairclock=$root/build-bench/bench/pairclock
+peakrss=$root/build-bench/bench/peakrss
 cp_bin=$(command -v cp)
+
+# Whether bench/peakrss may trace here: it needs ptrace of its own child.
+if "$peakrss" /dev/null true 2>/dev/null; then
+  traced=yes
+  mem_row="peak resident memory (page tables)"
+else
+  traced=no
+  mem_row="peak resident memory (the kernel's count: no ptrace here)"
+fi
 
 tmpfs=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/tolvane-bench.XXXXXX")
 disk=$(mktemp -d "${BENCH_DISK:-$root/build-bench}/tolvane-bench.XXXXXX")
@@ -65,19 +75,31 @@ instructions() {
 }
 
 # Peak resident memory in KiB and page faults (minor ones: the pages a run
-# touches first; nothing here waits for the disk to read): the medians of
-# five runs, as "KIB FAULTS". With PREPARE set, that command runs in the
-# folder before each run, unmeasured.
+# touches first; nothing here waits for the disk to read), counted exactly
+# by bench/peakrss from the command's page tables at each of its system
+# calls and at its exit; then the peak as the kernel counts it
+# (/usr/bin/time -f %M), which may fall short by some pages a CPU. The
+# medians of five runs each, as "KIB FAULTS KERNEL_KIB". With PREPARE set,
+# that command runs in the folder before each run, unmeasured. Where ptrace
+# is not allowed, the kernel's counts stand for both.
 memory() {
   dir=$1
   shift
+  : >"$dir/memory"
+  : >"$dir/memory.kernel"
   for _ in 1 2 3 4 5; do
     if [ -n "${PREPARE:-}" ]; then (cd "$dir" && eval "$PREPARE"); fi
-    (cd "$dir" && /usr/bin/time -f '%M %R' "$@" 2>&1 >/dev/null) | tail -n 1
-  done >"$dir/memory"
+    if [ "$traced" = yes ]; then
+      (cd "$dir" && "$peakrss" "$dir/peak" "$@" >/dev/null) && cat "$dir/peak" >>"$dir/memory"
+    fi
+    if [ -n "${PREPARE:-}" ]; then (cd "$dir" && eval "$PREPARE"); fi
+    (cd "$dir" && /usr/bin/time -f '%M %R' "$@" 2>&1 >/dev/null) | tail -n 1 >>"$dir/memory.kernel"
+  done
+  [ "$traced" = yes ] || cp "$dir/memory.kernel" "$dir/memory"
   kib=$(cut -d' ' -f1 "$dir/memory" | sort -n | sed -n 3p)
   faults=$(cut -d' ' -f2 "$dir/memory" | sort -n | sed -n 3p)
-  echo "$kib $faults"
+  kernel=$(cut -d' ' -f1 "$dir/memory.kernel" | sort -n | sed -n 3p)
+  echo "$kib $faults $kernel"
 }
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -132,13 +154,13 @@ for place in "$tmpfs" "$disk"; do
   echo "peak memory and page faults"
   # shellcheck disable=SC2046
   set -- $(FE=$place/largest memory "$place/run-tolvane" "$tolvane" -5d)
-  rss_tolvane=$1 pf_tolvane=$2
+  rss_tolvane=$1 pf_tolvane=$2 krss_tolvane=$3
   # shellcheck disable=SC2046
   set -- $(FE=$place/largest memory "$place/run-floor" "$floor" "$bytes")
-  rss_floor=$1 pf_floor=$2
+  rss_floor=$1 pf_floor=$2 krss_floor=$3
   # shellcheck disable=SC2046
   set -- $(memory "$place/run-cp" "$cp_bin" "$largest" SQUISH.CFG)
-  rss_cp=$1 pf_cp=$2
+  rss_cp=$1 pf_cp=$2 krss_cp=$3
 
   area_to_half=$(per_area "$ir_half" "$ir_one" $((areas_half - 1)))
   area_to_largest=$(per_area "$ir_tolvane" "$ir_half" $((areas_largest - areas_half)))
@@ -170,8 +192,13 @@ for place in "$tmpfs" "$disk"; do
       "${wall_cp} µs | ${wall_cp_ratio}x (${wall_cp_low} to ${wall_cp_high}) |"
     echo "| instructions (callgrind) | $ir_tolvane | $ir_floor | ${ir_ratio}x | $t_ir | $m_ir |" \
       "$ir_cp | $(ratio "$ir_tolvane" "$ir_cp")x |"
-    echo "| peak resident memory | $rss_tolvane KiB | $rss_floor KiB | $(signed "$rss_extra") KiB | $t_rss |" \
+    echo "| $mem_row | $rss_tolvane KiB | $rss_floor KiB | $(signed "$rss_extra") KiB | $t_rss |" \
       "$m_rss | $rss_cp KiB | $(signed $((rss_tolvane - rss_cp))) KiB |"
+    if [ "$traced" = yes ]; then
+      echo "| peak resident memory (the kernel's count, %M) | $krss_tolvane KiB | $krss_floor KiB |" \
+        "$(signed $((krss_tolvane - krss_floor))) KiB | | | $krss_cp KiB |" \
+        "$(signed $((krss_tolvane - krss_cp))) KiB |"
+    fi
     echo "| page faults | $pf_tolvane | $pf_floor | $(signed $((pf_tolvane - pf_floor))) | | |" \
       "$pf_cp | $(signed $((pf_tolvane - pf_cp))) |"
     echo
@@ -208,13 +235,13 @@ for place in "$tmpfs" "$disk"; do
   ir_hub_again=$(FE=$place/hub instructions "$hub" "$nodes")
   # shellcheck disable=SC2046
   set -- $(FE=$place/hub memory "$hub" "$tolvane" -5d)
-  rss_hub_tolvane=$1 pf_hub_tolvane=$2
+  rss_hub_tolvane=$1 pf_hub_tolvane=$2 krss_hub_tolvane=$3
   # shellcheck disable=SC2046
   set -- $(PREPARE=$first_run FE=$place/hub memory "$hub" "$nodes")
-  rss_hub_nodes=$1 pf_hub_nodes=$2
+  rss_hub_nodes=$1 pf_hub_nodes=$2 krss_hub_nodes=$3
   # shellcheck disable=SC2046
   set -- $(FE=$place/hub memory "$hub" "$nodes")
-  rss_hub_again=$1 pf_hub_again=$2
+  rss_hub_again=$1 pf_hub_again=$2 krss_hub_again=$3
   per_link=$(per_area "$ir_hub_nodes" "$ir_hub_tolvane" "$links")
   per_link_again=$(per_area "$ir_hub_again" "$ir_hub_tolvane" "$links")
   rss_hub_extra=$((rss_hub_nodes - rss_hub_tolvane))
@@ -234,9 +261,14 @@ for place in "$tmpfs" "$disk"; do
     echo "| --- | ---: | ---: | ---: | --- | --- | ---: | ---: | --- |"
     echo "| instructions (callgrind) | $ir_hub_tolvane | $ir_hub_nodes | $per_link | $t_link |" \
       "$m_link | $ir_hub_again | $per_link_again | $m_link_again |"
-    echo "| peak resident memory | $rss_hub_tolvane KiB | $rss_hub_nodes KiB |" \
+    echo "| $mem_row | $rss_hub_tolvane KiB | $rss_hub_nodes KiB |" \
       "$(signed "$rss_hub_extra") KiB | $t_hub_rss | $m_hub_rss | $rss_hub_again KiB |" \
       "$(signed "$rss_hub_extra_again") KiB | $m_hub_rss_again |"
+    if [ "$traced" = yes ]; then
+      echo "| peak resident memory (the kernel's count, %M) | $krss_hub_tolvane KiB |" \
+        "$krss_hub_nodes KiB | $(signed $((krss_hub_nodes - krss_hub_tolvane))) KiB | | |" \
+        "$krss_hub_again KiB | $(signed $((krss_hub_again - krss_hub_tolvane))) KiB | |"
+    fi
     echo "| page faults | $pf_hub_tolvane | $pf_hub_nodes | $(signed $((pf_hub_nodes - pf_hub_tolvane))) |" \
       "| | $pf_hub_again | $(signed $((pf_hub_again - pf_hub_tolvane))) | |"
     echo
