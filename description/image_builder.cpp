@@ -30,8 +30,12 @@ void putEndedText(Bytes& bytes, std::size_t at, std::size_t size, const std::str
   }
 }
 
+// Grown first, then filled: GCC 12 at -O3 takes an insert at the end here
+// for a write past the block.
 void append(Bytes& to, const Bytes& from) {
-  to.insert(to.end(), from.begin(), from.end());
+  const std::size_t at = to.size();
+  to.resize(at + from.size());
+  std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void putAka(Bytes& bytes, std::size_t at, const Aka& aka) {

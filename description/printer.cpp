@@ -135,7 +135,7 @@ void printAka(Printer& out, std::size_t i, const Aka& aka) {
   std::string statement =
       "aka " + std::to_string(i) + " " + address(aka.zone, aka.net, aka.node, aka.point);
   if (!aka.domain.empty()) {
-    statement += " " + escaped(aka.domain, Spaces::InWord);
+    statement.append(" ") += escaped(aka.domain, Spaces::InWord);
   }
   out.line(statement);
 }
@@ -194,7 +194,7 @@ void printPacker(Printer& out, const Image& image, std::size_t k) {
   for (const PackerField& field : kPackerFields) {
     const std::string& text = image.packers[k].*field.text;
     if (!text.empty() && !noArcReaches(image, packerFieldInNoArc(k, field))) {
-      statement += " " + std::string(field.word) + "=" + escaped(text, Spaces::InWord);
+      statement.append(" ").append(field.word).append("=") += escaped(text, Spaces::InWord);
     }
   }
   if (!statement.empty()) {

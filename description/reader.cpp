@@ -215,7 +215,7 @@ void parseBytes(const std::vector<std::string_view>& words, Bytes& into, std::ui
     const std::string_view value = item.substr(0, star);
     if (value.empty() || value.size() > 2 || hexDigit(value[0]) < 0 ||
         (value.size() == 2 && hexDigit(value[1]) < 0)) {
-      failAtLine(line, "'" + std::string(item) + "' is not a byte: two hexadecimal digits");
+      failAtLine(line, std::string("'").append(item) + "' is not a byte: two hexadecimal digits");
     }
     const std::uint64_t count =
         star == std::string_view::npos ? 1 : number(item.substr(star + 1), kMostBytes, line);

@@ -136,7 +136,7 @@ class DiskFiles : public tolvane::check::FileLookup {
         return found;
       }
       at = *entry;
-      shown += (shown.empty() ? "" : "/") + entry->filename().string();
+      shown.append(shown.empty() ? "" : "/") += entry->filename().string();
     }
     found.name = shown;
     found.key = fs::weakly_canonical(at, error).string();
