@@ -90,7 +90,8 @@ memory() {
   for _ in 1 2 3 4 5; do
     if [ -n "${PREPARE:-}" ]; then (cd "$dir" && eval "$PREPARE"); fi
     if [ "$traced" = yes ]; then
-      (cd "$dir" && "$peakrss" "$dir/peak" "$@" >/dev/null) && cat "$dir/peak" >>"$dir/memory"
+      (cd "$dir" && "$peakrss" "$dir/peak" "$@" >/dev/null)
+      cat "$dir/peak" >>"$dir/memory"
     fi
     if [ -n "${PREPARE:-}" ]; then (cd "$dir" && eval "$PREPARE"); fi
     (cd "$dir" && /usr/bin/time -f '%M %R' "$@" 2>&1 >/dev/null) | tail -n 1 >>"$dir/memory.kernel"
