@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 
+#include "base/open_table.h"
+
 namespace tolvane {
 namespace {
 
@@ -204,9 +206,8 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   std::uint16_t passiveFlags = 0;
   // The nodes by their address, hashed: an open table at most half full,
   // each slot naming a node, whose address is kept beside as one word.
-  const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * records, 16));
-  const int shift = 64 - std::countr_zero(slotCount);
-  std::vector<std::uint16_t> slots(slotCount, kNoRecord);
+  const OpenTable table(records);
+  std::vector<std::uint16_t> slots(table.slots(), kNoRecord);
   const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(records);
   for (std::size_t r = 0; r < records; ++r) {
     const NodeRecord record = image.node(r);
@@ -221,9 +222,9 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
     const std::uint64_t key = address.zone | std::uint64_t{address.net} << 16 |
                               std::uint64_t{address.node} << 32 |
                               std::uint64_t{address.point} << 48;
-    std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;
+    std::size_t slot = table.first(key * kSpreading);
     while (slots[slot] != kNoRecord && keys[slots[slot]] != key) {
-      slot = (slot + 1) & (slotCount - 1);
+      slot = table.next(slot);
     }
     if (slots[slot] != kNoRecord) {
       notices_.push_back({NodeNotice::Kind::SameAddress, r, address, anyBit(bits), slots[slot]});

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <map>
-#include <set>
-#include <tuple>
 
 #include "base/decimal.h"
+#include "base/open_table.h"
 #include "fastecho/area_keywords.h"
 #include "fastecho/packet_password.h"
 #include "fastecho/shown_text.h"
@@ -138,7 +136,7 @@ std::uint64_t foldedHash(const std::uint8_t* field, std::size_t size) {
   static_assert(Size >= 16);
   const auto mix = [](std::uint64_t hash, words::Bytes16 bytes) {
     const auto halves = reinterpret_cast<words::Words16>(words::foldLetters16(bytes));
-    return ((hash ^ halves[0]) * 0x9E3779B97F4A7C15 ^ halves[1]) * 0x9E3779B97F4A7C15;
+    return ((hash ^ halves[0]) * kSpreading ^ halves[1]) * kSpreading;
   };
   const words::Bytes16 first = words::load16(field);
   if (size <= 16) {
@@ -221,9 +219,8 @@ std::vector<AreaWords> areaWords(const ConfigImage& image) {
   std::vector<std::uint64_t> hashes(count);
   // The areas by folded tag: an open table at most half full, each slot the
   // first area of its tag.
-  const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * count, 16));
-  const int shift = 64 - std::countr_zero(slotCount);
-  std::vector<std::uint16_t> slots(slotCount, kNoTwin);
+  const OpenTable table(count);
+  std::vector<std::uint16_t> slots(table.slots(), kNoTwin);
   for (std::size_t i = 0; i < count; ++i) {
     const AreaRecord area = image.area(i);
     if (!declared(area)) {
@@ -236,10 +233,10 @@ std::vector<AreaWords> areaWords(const ConfigImage& image) {
     const std::uint64_t hash = foldedHash<kTagSize>(tag, words.tag.size);
     hashes[i] = hash;
     const std::string_view text(reinterpret_cast<const char*>(tag), words.tag.size);
-    std::size_t slot = hash >> shift;
+    std::size_t slot = table.first(hash);
     while (slots[slot] != kNoTwin &&
            (hashes[slots[slot]] != hash || !sameLetters(image.area(slots[slot]).tag(), text))) {
-      slot = (slot + 1) & (slotCount - 1);
+      slot = table.next(slot);
     }
     if (slots[slot] == kNoTwin) {
       slots[slot] = static_cast<std::uint16_t>(i);
@@ -367,18 +364,17 @@ void NodesPlan::planNodes() {
   // Each node's address without its zone, hashed: an open table at most
   // half full. Two the same call for CheckZones.
   constexpr std::uint64_t kNoAddress = ~std::uint64_t{0};
-  const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * nodes.size(), 16));
-  const int shift = 64 - std::countr_zero(slotCount);
-  std::vector<std::uint64_t> zoneless(slotCount, kNoAddress);
+  const OpenTable table(nodes.size());
+  std::vector<std::uint64_t> zoneless(table.slots(), kNoAddress);
   std::vector<std::string> ownPoints;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     NodePlan& plan = nodePlans_[n];
     const std::uint64_t key = std::uint64_t{node.address.net} << 32 |
                               std::uint64_t{node.address.node} << 16 | node.address.point;
-    std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;
+    std::size_t slot = table.first(key * kSpreading);
     while (zoneless[slot] != kNoAddress && zoneless[slot] != key) {
-      slot = (slot + 1) & (slotCount - 1);
+      slot = table.next(slot);
     }
     checkZones_ = checkZones_ || zoneless[slot] == key;
     zoneless[slot] = key;
