@@ -128,7 +128,8 @@ void sayFit(const Statement& s, const Say& say, Fit fit) {
 std::string manyLinks(std::size_t from, std::size_t to) {
   std::string out;
   for (std::size_t n = from; n <= to; ++n) {
-    out.append(" ") += number(n);
+    out += ' ';
+    out += number(n);
   }
   return out;
 }

@@ -135,7 +135,8 @@ void printAka(Printer& out, std::size_t i, const Aka& aka) {
   std::string statement =
       "aka " + std::to_string(i) + " " + address(aka.zone, aka.net, aka.node, aka.point);
   if (!aka.domain.empty()) {
-    statement.append(" ") += escaped(aka.domain, Spaces::InWord);
+    statement += ' ';
+    statement += escaped(aka.domain, Spaces::InWord);
   }
   out.line(statement);
 }
@@ -194,7 +195,10 @@ void printPacker(Printer& out, const Image& image, std::size_t k) {
   for (const PackerField& field : kPackerFields) {
     const std::string& text = image.packers[k].*field.text;
     if (!text.empty() && !noArcReaches(image, packerFieldInNoArc(k, field))) {
-      statement.append(" ").append(field.word).append("=") += escaped(text, Spaces::InWord);
+      statement += ' ';
+      statement += field.word;
+      statement += '=';
+      statement += escaped(text, Spaces::InWord);
     }
   }
   if (!statement.empty()) {

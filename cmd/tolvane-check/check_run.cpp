@@ -136,7 +136,10 @@ class DiskFiles : public tolvane::check::FileLookup {
         return found;
       }
       at = *entry;
-      shown.append(shown.empty() ? "" : "/") += entry->filename().string();
+      if (!shown.empty()) {
+        shown += '/';
+      }
+      shown += entry->filename().string();
     }
     found.name = shown;
     found.key = fs::weakly_canonical(at, error).string();
