@@ -255,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!tolvane::findRefusals(*image).empty()) {
       return 0;
     }
-    tolvane::orderAreas(*image, alist);
+    tolvane::listAreas(*image, alist);
   } catch (const tolvane::Stop& stop) {
     EXPECT(stop.kind() == tolvane::Stop::Kind::Assertion);
     return 0;

@@ -31,7 +31,7 @@ class NodesPlan {
  public:
   struct Input {
     const ConfigImage& image;
-    const AreaList& alist;
+    const AreaList& alist;  // the areas in the order their lines and comments take
     const NodeList& nodes;
     const ExistingSquish* squish;  // null when there is no SQUISH.CFG
     std::string_view inputName;

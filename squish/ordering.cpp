@@ -163,10 +163,28 @@ int compareAreas(const AreaRecord& first, const AreaRecord& second) {
   return compareOrderText(first.orderText(), second.orderText());
 }
 
+namespace {
+
+// A list with room for every loaded area; a stop when it cannot be held.
+AreaList heldList(std::size_t count) {
+  AreaList alist = obtainTable<std::uint16_t>(static_cast<std::uint32_t>(count));
+  require(static_cast<bool>(alist), checks::kListGranted);
+  return alist;
+}
+
+}  // namespace
+
+void listAreas(const ConfigImage& image, AreaList& alist) {
+  const std::size_t count = image.areaCount();
+  alist = heldList(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    alist[i] = static_cast<std::uint16_t>(i);
+  }
+}
+
 void orderAreas(const ConfigImage& image, AreaList& alist) {
   const std::size_t count = image.areaCount();
-  alist = obtainTable<std::uint16_t>(static_cast<std::uint32_t>(count));
-  require(static_cast<bool>(alist), checks::kListGranted);
+  alist = heldList(count);
 
   // Where each group starts in alist, then each area in its place.
   std::array<std::uint8_t, kMaxAreas> groups;

@@ -16,6 +16,10 @@ using AreaList = Block<std::uint16_t>;
 // regard to the case of a to z.
 void orderAreas(const ConfigImage& image, AreaList& alist);
 
+// Builds `alist` over the loaded areas in their order in FASTECHO.CFG, held
+// (and stopped on when it cannot be) as orderAreas holds it.
+void listAreas(const ConfigImage& image, AreaList& alist);
+
 // FastEcho's comparison of two areas: negative, zero or positive. It is not a
 // strict ordering when types 0 and 2 mix, so it is not what the sort uses;
 // the sorted list satisfies it for every pair.

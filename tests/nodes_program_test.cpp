@@ -243,6 +243,28 @@ INSTANTIATE_TEST_SUITE_P(
             "tolvane-nodes: warning: node record 4 (0:0/0.0) has links but is no node "
             "(its zone is 0): left out\n"},
         NodesCase{
+            // SQUISH.CFG lists TWO first, by its order text; Squish joins the
+            // links to each tag wherever they come.
+            {"EchoAreaLinesTakeTheOrderOfFastechoCfg"},
+            [] {
+              Image image = twoNodes();
+              image.areas[0].orderText = "ZZZ";
+              image.areas.push_back(
+                  {.tag = "TWO", .path = "C:\\MSG\\TWO", .orderText = "AAA", .conference = 1});
+              image.nodeRecords[1].areas = {0, 1};
+              return image;
+            },
+            kSquish,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0",
+                                 "EchoArea TWO C:\\MSG\\TWO -$ 2:240/6.0"}),
+            kSquish + "Include NODES.CFG\r\n",
+            "NODES.CFG: 2 nodes, 3 links in 2 areas, 1 password\n"
+            "ROUTE.CFG: 2 nodes on 2 Send lines\n"
+            "SQUISH.CFG: Include NODES.CFG appended\n",
+            ""},
+        NodesCase{
             {"PasswordThatCannotBeWrittenIsLeftOutUnquoted"},
             [] {
               Image image = twoNodes();

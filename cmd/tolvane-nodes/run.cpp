@@ -162,8 +162,10 @@ struct Loaded {
   AreaList alist;
 };
 
-// Loads and orders as tolvane does; where tolvane would stop or refuse, the
-// words tolvane-show gives, for a message.
+// Loads as tolvane does and lists the areas in FASTECHO.CFG's order (Squish
+// joins a tag's links to its area wherever they come, so NODES.CFG needs
+// no sort); where tolvane would stop or refuse, the words tolvane-show
+// gives, for a message.
 std::optional<std::string> load(FileSource& in, Loaded& loaded) {
   LoadProgress progress;
   std::optional<int> check;
@@ -188,7 +190,7 @@ std::optional<std::string> load(FileSource& in, Loaded& loaded) {
              shownText(refusals.front().what);
     }
     try {
-      orderAreas(*loaded.image, loaded.alist);
+      listAreas(*loaded.image, loaded.alist);
     } catch (const Stop& stop) {
       if (stop.kind() != Stop::Kind::Assertion) {
         throw;
