@@ -7,8 +7,8 @@
 
 namespace tolvane {
 
-// The order in which areas go into SQUISH.CFG, as references (indices) into
-// the loaded areas; the records themselves never move.
+// An order of the loaded areas (the one SQUISH.CFG takes, or the file's own),
+// as references (indices) into them; the records themselves never move.
 using AreaList = Block<std::uint16_t>;
 
 // Builds and sorts `alist` over the loaded areas: net areas, then echo, dupe
