@@ -170,25 +170,6 @@ class Gathered {
 
 }  // namespace
 
-Flavour Node::flavour() const {
-  if ((flags & layout::node::kCrash) != 0) {
-    return Flavour::Crash;
-  }
-  if ((flags & layout::node::kDirect) != 0) {
-    return Flavour::Direct;
-  }
-  if ((flags & layout::node::kHold) != 0) {
-    return Flavour::Hold;
-  }
-  return Flavour::Normal;
-}
-
-int Node::flavourBits() const {
-  return ((flags & layout::node::kCrash) != 0 ? 1 : 0) +
-         ((flags & layout::node::kDirect) != 0 ? 1 : 0) +
-         ((flags & layout::node::kHold) != 0 ? 1 : 0);
-}
-
 NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   // The node table is one block: its records, at most 214, are numbered in
   // 15 bits.

@@ -36,9 +36,18 @@ struct Node {
   std::uint8_t packer() const {
     return static_cast<std::uint8_t>(flags >> layout::node::kPackerShift);
   }
-  Flavour flavour() const;
+  Flavour flavour() const {
+    return (flags & layout::node::kCrash) != 0    ? Flavour::Crash
+           : (flags & layout::node::kDirect) != 0 ? Flavour::Direct
+           : (flags & layout::node::kHold) != 0   ? Flavour::Hold
+                                                  : Flavour::Normal;
+  }
   // How many of Crash, Direct and Hold the flags set.
-  int flavourBits() const;
+  int flavourBits() const {
+    return ((flags & layout::node::kCrash) != 0 ? 1 : 0) +
+           ((flags & layout::node::kDirect) != 0 ? 1 : 0) +
+           ((flags & layout::node::kHold) != 0 ? 1 : 0);
+  }
   // Whether FastEcho sends this node's ARCmail to another address.
   bool arcdestElsewhere() const { return !arcdest.allZero() && arcdest != address; }
 };

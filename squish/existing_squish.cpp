@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/decimal.h"
@@ -51,14 +52,14 @@ const char* firstWordEnd(const char* at, const char* end) {
 }
 
 // The same, sixteen bytes at a time while that many are left (the paths of
-// a hub's OutBound lines run to 200 bytes): sixteen that may hold the end
-// are looked at one by one.
+// a hub's OutBound lines run to 200 bytes): of the bytes that may end a
+// word there, each is looked at in turn.
 const char* wordEnd(const char* at, const char* end) {
   for (; end - at >= 16; at += 16) {
-    const words::Words16 maybe = words::wordStops16(reinterpret_cast<const std::uint8_t*>(at));
-    if ((maybe[0] | maybe[1]) != 0) {
-      const char* const found = firstWordEnd(at, at + 16);
-      if (found != at + 16) {
+    for (std::uint32_t maybe = words::wordStopBits16(reinterpret_cast<const std::uint8_t*>(at));
+         maybe != 0; maybe &= maybe - 1) {
+      const char* const found = at + std::countr_zero(maybe);
+      if (endsWord(*found)) {
         return found;
       }
     }
@@ -130,8 +131,7 @@ void take(ExistingSquish& facts, const char* at, const char* end) {
     return;
   }
   const std::string_view zone = statement.next();
-  facts.zoneOutbounds.push_back(
-      {zone.empty() ? std::uint16_t{0} : atoi16(zone), std::string(path)});
+  facts.zoneOutbounds.push_back({zone.empty() ? std::uint16_t{0} : atoi16(zone), path});
 }
 
 // One line, its LF taken off when `ended`: its CR too, then as many

@@ -37,13 +37,14 @@ struct ExistingSquish {
   // How many Secure statements it has: an odd count turns secure mode on.
   std::size_t secureLines = 0;
   bool binkPoint = false;
-  // The first OutBound statement's folder: the main outbound.
-  std::optional<std::string> mainOutbound;
+  // The first OutBound statement's folder: the main outbound. The folders
+  // are views of the bytes read, which must outlive these facts.
+  std::optional<std::string_view> mainOutbound;
   // Every later OutBound statement: a folder and the zone it takes (0, for
   // every zone, when none is given), in file order.
   struct ZoneOutbound {
     std::uint16_t zone;
-    std::string path;
+    std::string_view path;
   };
   std::vector<ZoneOutbound> zoneOutbounds;
   // An Include naming NODES.CFG: exactly, or only in another case.
@@ -59,6 +60,7 @@ struct ExistingSquish {
   const ZoneOutbound* outboundFor(std::uint16_t zone) const;
 };
 
+// The facts of `bytes`, which they view: `bytes` must outlive them.
 ExistingSquish readExistingSquish(std::string_view bytes);
 
 // Whether a zone can have a later OutBound line of its own.

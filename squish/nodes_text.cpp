@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "base/decimal.h"
 #include "base/open_table.h"
@@ -158,30 +160,23 @@ struct FieldWord {
 template <std::size_t Size>
 FieldWord fieldWord(const std::uint8_t* field) {
   static_assert(Size >= 16 && Size < kWordBytes);
-  // The first such byte ends the look: a NUL ends the text, any other byte
-  // makes it not plain. Thirty-two bytes are tested at a time; the last
-  // sixteen overlap the ones before, which held none.
-  for (std::size_t at = 0;; at += 32) {
-    const std::size_t early = std::min(at, Size - 16);
-    const std::size_t late = std::min(at + 16, Size - 16);
-    const words::Words16 first = words::wordStops16(field + early);
-    const words::Words16 second = words::wordStops16(field + late);
-    const words::Words16 any = first | second;
-    if ((any[0] | any[1]) != 0) {
-      const std::size_t stop = first[0] != 0    ? early + words::firstFlagged(first[0])
-                               : first[1] != 0  ? early + 8 + words::firstFlagged(first[1])
-                               : second[0] != 0 ? late + words::firstFlagged(second[0])
-                                                : late + 8 + words::firstFlagged(second[1]);
-      if (field[stop] == 0) {
-        return {static_cast<std::uint8_t>(stop), stop != 0};
-      }
-      const std::uint8_t* const nul = std::find(field + stop, field + Size, 0);
-      return {static_cast<std::uint8_t>(nul - field), false};
-    }
-    if (late == Size - 16) {
-      return {static_cast<std::uint8_t>(Size), true};
-    }
+  // Bit i for each byte i below 0x21 or a ";", sixteen bytes at a time, the
+  // last sixteen overlapping the ones before. The first such byte ends the
+  // look: a NUL ends the text, any other byte makes it not plain.
+  std::uint64_t stops = 0;
+  for (std::size_t at = 0; at < Size; at += 16) {
+    const std::size_t from = std::min(at, Size - 16);
+    stops |= std::uint64_t{words::wordStopBits16(field + from)} << from;
   }
+  if (stops == 0) {
+    return {static_cast<std::uint8_t>(Size), true};
+  }
+  const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
+  if (field[stop] == 0) {
+    return {static_cast<std::uint8_t>(stop), stop != 0};
+  }
+  const std::uint8_t* const nul = std::find(field + stop, field + Size, 0);
+  return {static_cast<std::uint8_t>(nul - field), false};
 }
 
 }  // namespace
@@ -216,7 +211,8 @@ struct AreaWords {
 std::vector<AreaWords> areaWords(const ConfigImage& image) {
   const std::size_t count = image.areaCount();
   std::vector<AreaWords> found(count);
-  std::vector<std::uint64_t> hashes(count);
+  // Set for each declared area before the table names it.
+  const auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(count);
   // The areas by folded tag: an open table at most half full, each slot the
   // first area of its tag.
   const OpenTable table(count);
@@ -362,22 +358,34 @@ void NodesPlan::planNodes() {
   packerUsable_.assign(layout::header::kPackers, false);
   std::vector<bool> packerUsed(layout::header::kPackers, false);
   // Each node's address without its zone, hashed: an open table at most
-  // half full. Two the same call for CheckZones.
-  constexpr std::uint64_t kNoAddress = ~std::uint64_t{0};
+  // half full, each slot naming the first node of its address, whose
+  // address is kept beside as one word. Two the same call for CheckZones.
+  constexpr std::uint16_t kNoNode = std::numeric_limits<std::uint16_t>::max();
   const OpenTable table(nodes.size());
-  std::vector<std::uint64_t> zoneless(table.slots(), kNoAddress);
+  std::vector<std::uint16_t> zoneless(table.slots(), kNoNode);
+  const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(nodes.size());
+  // Points of the system's own addresses, gathered only where a warning
+  // names them: with BinkleyTerm and no BinkPoint.
+  const bool binkPoint = in_.squish != nullptr
+                             ? in_.squish->binkPoint
+                             : (in_.image.header().flags() & layout::header::kBinkPointFlag) != 0;
+  const bool warnPoints = !attach_ && !binkPoint;
   std::vector<std::string> ownPoints;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     NodePlan& plan = nodePlans_[n];
     const std::uint64_t key = std::uint64_t{node.address.net} << 32 |
                               std::uint64_t{node.address.node} << 16 | node.address.point;
+    keys[n] = key;
     std::size_t slot = table.first(key * kSpreading);
-    while (zoneless[slot] != kNoAddress && zoneless[slot] != key) {
+    while (zoneless[slot] != kNoNode && keys[zoneless[slot]] != key) {
       slot = table.next(slot);
     }
-    checkZones_ = checkZones_ || zoneless[slot] == key;
-    zoneless[slot] = key;
+    if (zoneless[slot] == kNoNode) {
+      zoneless[slot] = static_cast<std::uint16_t>(n);
+    } else {
+      checkZones_ = true;
+    }
     plan.flavour = node.flavour();
     if (node.flavourBits() > 1) {
       warn(nodeName(node) + " sets more than one of Crash, Direct and Hold: sent " +
@@ -423,7 +431,7 @@ void NodesPlan::planNodes() {
       comments_.push_back(nodeName(node) + ": FastEcho sends its ARCmail to " +
                           addressText(node.arcdest) + " (not converted)");
     }
-    if (node.address.point != 0) {
+    if (warnPoints && node.address.point != 0) {
       for (std::size_t i = 0; i < layout::aka::kMaxCount; ++i) {
         const ConstAkaRecord aka = in_.image.aka(i);
         if (!aka.empty() && aka.zone() == node.address.zone && aka.net() == node.address.net &&
@@ -452,20 +460,15 @@ void NodesPlan::planNodes() {
     packerUsable_[k] = true;
     archivers_.emplace_back(name);
   }
-  if (!attach_ && !ownPoints.empty()) {
-    const bool binkPoint = in_.squish != nullptr
-                               ? in_.squish->binkPoint
-                               : (in_.image.header().flags() & layout::header::kBinkPointFlag) != 0;
-    if (!binkPoint) {
-      std::string list;
-      for (const std::string& a : ownPoints) {
-        list += (list.empty() ? "" : ", ") + a;
-      }
-      warn("points of the system's own addresses (" + list +
-           ") and no BinkPoint in SQUISH.CFG: Squish files all their mail under the system's own "
-           "address, one bundle, which no mailer delivers (add BinkPoint when the mailer reads "
-           "point folders)");
+  if (!ownPoints.empty()) {
+    std::string list;
+    for (const std::string& a : ownPoints) {
+      list += (list.empty() ? "" : ", ") + a;
     }
+    warn("points of the system's own addresses (" + list +
+         ") and no BinkPoint in SQUISH.CFG: Squish files all their mail under the system's own "
+         "address, one bundle, which no mailer delivers (add BinkPoint when the mailer reads "
+         "point folders)");
   }
 }
 
@@ -494,9 +497,9 @@ void NodesPlan::planAttach() {
       return std::string(outbound);
     }
     if (const auto* own = in_.squish->outboundFor(zone)) {
-      return own->path;
+      return std::string(own->path);
     }
-    return in_.squish->mainOutbound.value_or(std::string(outbound));
+    return std::string(in_.squish->mainOutbound.value_or(outbound));
   };
   const auto folderKey = [](std::string_view folder) {
     std::string key(heldPath(folder));
@@ -627,8 +630,9 @@ void NodesPlan::planAreas() {
         leaveOut();
         continue;
       }
-      std::string path(ownPath);
-      if (path.empty()) {
+      // The path made for it when it has none of its own.
+      std::string path;
+      if (ownPath.empty()) {
         if (lastBackslash == std::string_view::npos) {
           warn("passthrough " + areaName(area) +
                " left out: it has no path, and OutboundPath has no backslash to put its folder "
@@ -667,7 +671,8 @@ void NodesPlan::planAreas() {
              (aka >= image.akaCount() ? "the AKA table does not hold" : "is empty") +
              ": no -p, so Squish takes the first Address");
       } else {
-        extra.pAddress = addressText(image.aka(aka).address());
+        extra.pAddressSize = static_cast<std::uint8_t>(
+            writeAddress(extra.pAddress.data(), image.aka(aka).address()) - extra.pAddress.data());
       }
       plan.line = AreaLine::Passthrough;
       plan.extra = static_cast<std::uint32_t>(extras_.size());
@@ -910,17 +915,34 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
       out.advance(out.lineEnd(to));
     }
   }
+  // Each packer entry's nodes in node order, the entries one after the
+  // other in one list: counted, then placed.
   const ConstHeader header = in_.image.header();
-  std::array<std::vector<std::uint16_t>, layout::header::kPackers> members;
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
-    if (nodePlans_[n].pack >= 0) {
-      members[static_cast<std::size_t>(nodePlans_[n].pack)].push_back(
-          static_cast<std::uint16_t>(n));
+  constexpr std::size_t kPackers = layout::header::kPackers;
+  std::array<std::uint16_t, kPackers + 1> packStart{};
+  for (const NodePlan& plan : nodePlans_) {
+    if (plan.pack >= 0) {
+      ++packStart[static_cast<std::size_t>(plan.pack) + 1];
     }
   }
-  for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+  for (std::size_t k = 0; k < kPackers; ++k) {
+    packStart[k + 1] = static_cast<std::uint16_t>(packStart[k + 1] + packStart[k]);
+  }
+  std::vector<std::uint16_t> packed(packStart[kPackers]);
+  std::array<std::uint16_t, kPackers> packNext{};
+  std::copy_n(packStart.begin(), kPackers, packNext.begin());
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (nodePlans_[n].pack >= 0) {
+      packed[packNext[static_cast<std::size_t>(nodePlans_[n].pack)]++] =
+          static_cast<std::uint16_t>(n);
+    }
+  }
+  for (std::size_t k = 0; k < kPackers; ++k) {
     if (packerUsable_[k]) {
-      linksLine(&out, {"Pack ", header.packerName(k)}, members[k], kLinksPerLine, kConfigLineBytes);
+      linksLine(&out, {"Pack ", header.packerName(k)},
+                std::span<const std::uint16_t>(packed).subspan(packStart[k],
+                                                               packStart[k + 1] - packStart[k]),
+                kLinksPerLine, kConfigLineBytes);
     }
   }
   for (const AreaPlan& plan : areaPlans_) {
@@ -950,10 +972,11 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
       linksLines(&out, writeHead, kEchoArea.size() + plan.tagSize + 1 + plan.pathSize + 3,
                  kHeadRoom, links, kLinksPerLine, kConfigLineBytes);
     } else if (plan.line == AreaLine::Passthrough) {
-      linksLine(&out,
-                {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
-                 extras_[plan.extra].pAddress.empty() ? "" : " -p", extras_[plan.extra].pAddress},
-                links, kLinksPerLine, kConfigLineBytes);
+      linksLine(
+          &out,
+          {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
+           extras_[plan.extra].pAddressSize == 0 ? "" : " -p", extras_[plan.extra].pAddressText()},
+          links, kLinksPerLine, kConfigLineBytes);
     }
   }
   // What is left behind, as comments.

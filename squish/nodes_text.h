@@ -74,7 +74,10 @@ class NodesPlan {
     // Passthrough without a path of its own: the path made for it (the line
     // gives it as Squish holds it); else empty, the area's own path.
     std::string madePath;
-    std::string pAddress;  // Passthrough: the -p address, or empty
+    // Passthrough: the -p address's text, or none.
+    std::array<char, kAddressTextSize> pAddress{};
+    std::uint8_t pAddressSize = 0;
+    std::string_view pAddressText() const { return {pAddress.data(), pAddressSize}; }
     std::string why;       // Comment: why the links stay behind
   };
   static constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;

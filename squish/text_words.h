@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_bits.h"
+
 namespace tolvane::words {
 
 // Text fields of the records worked on sixteen or eight bytes at a time:
@@ -13,12 +15,6 @@ namespace tolvane::words {
 // reads only inside the field it is given (sixteen bytes while that many are
 // left, then eight, then single bytes) and treats each byte on its own, on
 // hosts of either byte order.
-
-// Sixteen bytes as one vector, and the same as two words in memory order.
-// GCC and Clang build these for every target: with SSE2 on x86-64, as plain
-// words where a host has no vectors.
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-using Words16 = std::uint64_t __attribute__((vector_size(16)));
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101;
 inline constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
@@ -31,18 +27,17 @@ inline std::uint64_t load(const std::uint8_t* at) {
   return word;
 }
 
-inline Bytes16 load16(const std::uint8_t* at) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  return bytes;
-}
-
 // All bits set in every byte of the sixteen at `at` that is 0x20 or below
 // or a ";": the bytes that may end a word of a Squish line (a NUL, a blank,
 // a tab, a backspace, a ";"), and the other control bytes.
 inline Words16 wordStops16(const std::uint8_t* at) {
   const Bytes16 b = load16(at);
   return reinterpret_cast<Words16>((b <= 0x20) | (b == ';'));
+}
+
+// The same as bits: bit i set when byte i from `at` is one of those.
+inline std::uint32_t wordStopBits16(const std::uint8_t* at) {
+  return byteBits16(reinterpret_cast<Bytes16>(wordStops16(at)));
 }
 
 // All bits set in every byte of `bytes` that is 0, as two words.

@@ -20,6 +20,7 @@
 #include "sandbox.h"
 #include "squish/existing_squish.h"
 #include "squish/ordering.h"
+#include "squish/text_words.h"
 
 namespace {
 
@@ -479,6 +480,30 @@ TEST_P(ReadSquish, GivesTheseFacts) {
   EXPECT_EQ(facts.ended, c.ended);
 }
 
+// The host's way of turning sixteen compared bytes into bits (one file for
+// each kind of host, chosen by the build): bit i is byte i in memory order
+// on hosts of either byte order, whatever else the byte holds.
+TEST(NodesText, ByteBitsGiveEachFlaggedByteInMemoryOrder) {
+  for (const std::uint32_t bits : {0x0000u, 0x0001u, 0x8000u, 0x00FFu, 0xA5C3u, 0xFFFFu}) {
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < 16; ++i) {
+      bytes[i] = (bits >> i & 1) != 0 ? static_cast<std::uint8_t>(0x80 | i) : 0x7F;
+    }
+    const tolvane::words::Bytes16 v = tolvane::words::load16(bytes.data());
+    EXPECT_EQ(tolvane::words::byteBits16(v), bits);
+    EXPECT_EQ(tolvane::words::byteBits16(reinterpret_cast<tolvane::words::Bytes16>(v >= 0x80)),
+              bits);
+  }
+  // A ";" and the bytes 0x20 and below, the ends of a word.
+  const std::string text = "ab;c d\tefghij\001klmn";
+  std::uint32_t stops = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    stops |= (text[i] == ';' || static_cast<unsigned char>(text[i]) <= 0x20 ? 1u : 0u) << i;
+  }
+  EXPECT_EQ(tolvane::words::wordStopBits16(reinterpret_cast<const std::uint8_t*>(text.data())),
+            stops);
+}
+
 using tolvane::LineEnd;
 using Include = tolvane::ExistingSquish::Include;
 
@@ -551,10 +576,10 @@ std::string shownFacts(const tolvane::ExistingSquish& facts) {
            : facts.include == Include::OtherCase ? " include-other-case"
                                                  : "";
   if (facts.mainOutbound) {
-    shown += " main=" + *facts.mainOutbound;
+    shown += " main=" + std::string(*facts.mainOutbound);
   }
   for (const auto& zone : facts.zoneOutbounds) {
-    shown += " " + std::to_string(zone.zone) + "=" + zone.path;
+    shown += " " + std::to_string(zone.zone) + "=" + std::string(zone.path);
   }
   return shown;
 }
@@ -626,7 +651,7 @@ TEST(NodesText, OutboundOfAZoneIsItsLastLineOrTheLastForEveryZone) {
   EXPECT_EQ(facts.mainOutbound, "C:\\OUT");
   const auto folder = [&facts](std::uint16_t zone) {
     const auto* line = facts.outboundFor(zone);
-    return line != nullptr ? line->path : std::string("main");
+    return line != nullptr ? std::string(line->path) : std::string("main");
   };
   EXPECT_EQ(folder(2), "C:\\ALL");
   EXPECT_EQ(folder(3), "C:\\Z3B");
