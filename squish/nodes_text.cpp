@@ -374,8 +374,10 @@ void NodesPlan::planNodes() {
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     NodePlan& plan = nodePlans_[n];
-    const std::uint64_t key = std::uint64_t{node.address.net} << 32 |
-                              std::uint64_t{node.address.node} << 16 | node.address.point;
+    // Net and node lowest: the numbers that differ most between nodes, in
+    // the bits the table's hash spreads best.
+    const std::uint64_t key = std::uint64_t{node.address.point} << 32 |
+                              std::uint64_t{node.address.net} << 16 | node.address.node;
     keys[n] = key;
     std::size_t slot = table.first(key * kSpreading);
     while (zoneless[slot] != kNoNode && keys[zoneless[slot]] != key) {
@@ -701,7 +703,7 @@ void NodesPlan::planAreas() {
       }
     }
   }
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
+  for (std::size_t n = 0; anyPassive && n < nodes.size(); ++n) {
     if (!nodes[n].passive()) {
       continue;
     }
@@ -772,6 +774,7 @@ std::size_t NodesPlan::linksLines(Pieces* out, const WriteHead& writeHead, std::
     const AddressSlot* const slots = addressSlots_.data();
     if (allFit && longestAddress_ < kAddressSlot / 2) {
       // Every text fits the first half of its slot.
+#pragma GCC unroll 4
       for (const std::uint16_t n : nodes.subspan(at, most)) {
         std::memcpy(to, &slots[n], kAddressSlot / 2);
         to += slots[n].size;
@@ -979,8 +982,10 @@ bool NodesPlan::writeNodes(platform::TextSink& sink) const {
           links, kLinksPerLine, kConfigLineBytes);
     }
   }
-  // What is left behind, as comments.
-  for (const AreaPlan& plan : areaPlans_) {
+  // What is left behind, as comments. An area commented on has links, so
+  // without links left behind no area is looked at.
+  const std::size_t looked = counts_.linksLeftBehind == 0 ? 0 : areaPlans_.size();
+  for (const AreaPlan& plan : std::span(areaPlans_).first(looked)) {
     if (plan.line != AreaLine::Comment) {
       continue;
     }
