@@ -50,11 +50,12 @@ void moveLinks(std::uint16_t* to, const std::uint16_t* from, std::size_t length)
 // The highest conference number of the image's areas and one, at most the
 // bitmap's: only these conferences are ever asked for.
 std::size_t conferenceLimit(const ConfigImage& image) {
-  if (image.areaCount() == 0) {
+  const std::size_t areas = image.areaCount();
+  if (areas == 0) {
     return 0;
   }
   std::uint16_t highest = 0;
-  for (std::size_t i = 0; i < image.areaCount(); ++i) {
+  for (std::size_t i = 0; i < areas; ++i) {
     highest = std::max(highest, image.area(i).conference());
   }
   return std::min(std::size_t{highest} + 1, kConferences);

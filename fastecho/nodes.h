@@ -80,6 +80,8 @@ class NodeList {
   // with passive()). None past the highest conference of the image's areas,
   // which no area asks for.
   std::span<const std::uint16_t> links(std::size_t conference) const { return all_.of(conference); }
+  // Whether any node is passive.
+  bool anyPassive() const { return !activeIsAll_; }
   // The same without the passive ones: the links Squish is given.
   std::span<const std::uint16_t> activeLinks(std::size_t conference) const {
     return (activeIsAll_ ? all_ : active_).of(conference);

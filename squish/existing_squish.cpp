@@ -167,11 +167,12 @@ ExistingSquish readExistingSquish(std::string_view bytes) {
   facts.ended = bytes.empty() || bytes.back() == '\n';
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
-  std::size_t lines = 0;
-  std::size_t crLines = 0;
+  // Whether some line ends in LF, and some in CR LF.
+  bool lfLines = false;
+  bool crLfLines = false;
   // An empty first line, so that every later LF has a byte before it.
   if (at != end && *at == '\n') {
-    ++lines;
+    lfLines = true;
     ++at;
   }
   while (at != end) {
@@ -180,8 +181,8 @@ ExistingSquish readExistingSquish(std::string_view bytes) {
       takeLine(facts, at, end, false);
       break;
     }
-    ++lines;
-    crLines += lf[-1] == '\r';
+    lfLines = true;
+    crLfLines = crLfLines || lf[-1] == '\r';
     // Most lines are passed over by their first byte: one that neither
     // separates nor begins a keyword looked at, in a line short enough to be
     // one statement.
@@ -192,7 +193,7 @@ ExistingSquish readExistingSquish(std::string_view bytes) {
     at = lf + 1;
   }
   // LF when some line ends in LF alone and none in CR LF.
-  facts.lineEnd = lines != 0 && crLines == 0 ? LineEnd::Lf : LineEnd::CrLf;
+  facts.lineEnd = lfLines && !crLfLines ? LineEnd::Lf : LineEnd::CrLf;
   return facts;
 }
 

@@ -327,15 +327,20 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
            ": one node, the links of both, the password, flags and arcdest of the first");
     }
   }
-  const auto& nodes = in_.nodes.nodes();
+  // The slots are written through a pointer, and the node count held
+  // apart, which the writes could change as far as the compiler knows.
+  const std::span<const Node> nodes = in_.nodes.nodes();
   addressSlots_.resize(nodes.size());
+  AddressSlot* const slots = addressSlots_.data();
+  std::size_t longest = 0;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    AddressSlot& slot = addressSlots_[n];
+    AddressSlot& slot = slots[n];
     slot.text[0] = ' ';
     slot.size = static_cast<std::uint8_t>(writeAddress(slot.text.data() + 1, nodes[n].address) -
                                           slot.text.data());
-    longestAddress_ = std::max<std::size_t>(longestAddress_, slot.size);
+    longest = std::max<std::size_t>(longest, slot.size);
   }
+  longestAddress_ = longest;
   planNodes();
   if (attach_) {
     planAttach();
@@ -584,8 +589,7 @@ void NodesPlan::planAreas() {
   const std::string_view outbound = image.header().outboundPath();
   const std::size_t lastBackslash = outbound.rfind('\\');
   const std::vector<AreaWords> words = areaWords(image);
-  const bool anyPassive =
-      std::any_of(nodes.begin(), nodes.end(), [](const Node& node) { return node.passive(); });
+  const bool anyPassive = in_.nodes.anyPassive();
   if (anyPassive) {
     passiveTags.resize(nodes.size());
   }

@@ -78,7 +78,7 @@ class NodesPlan {
     std::array<char, kAddressTextSize> pAddress{};
     std::uint8_t pAddressSize = 0;
     std::string_view pAddressText() const { return {pAddress.data(), pAddressSize}; }
-    std::string why;       // Comment: why the links stay behind
+    std::string why;  // Comment: why the links stay behind
   };
   static constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;
   struct AreaPlan {
