@@ -370,7 +370,7 @@ void NodesPlan::planNodes() {
   std::vector<std::uint16_t> zoneless(table.slots(), kNoNode);
   const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(nodes.size());
   // Points of the system's own addresses, gathered only where a warning
-  // names them: with BinkleyTerm and no BinkPoint.
+  // names them: without ArcmailAttach and without BinkPoint.
   const bool binkPoint = in_.squish != nullptr
                              ? in_.squish->binkPoint
                              : (in_.image.header().flags() & layout::header::kBinkPointFlag) != 0;
@@ -707,7 +707,10 @@ void NodesPlan::planAreas() {
       }
     }
   }
-  for (std::size_t n = 0; anyPassive && n < nodes.size(); ++n) {
+  if (!anyPassive) {
+    return;
+  }
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (!nodes[n].passive()) {
       continue;
     }
