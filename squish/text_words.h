@@ -27,17 +27,12 @@ inline std::uint64_t load(const std::uint8_t* at) {
   return word;
 }
 
-// All bits set in every byte of the sixteen at `at` that is 0x20 or below
-// or a ";": the bytes that may end a word of a Squish line (a NUL, a blank,
-// a tab, a backspace, a ";"), and the other control bytes.
-inline Words16 wordStops16(const std::uint8_t* at) {
-  const Bytes16 b = load16(at);
-  return reinterpret_cast<Words16>((b <= 0x20) | (b == ';'));
-}
-
-// The same as bits: bit i set when byte i from `at` is one of those.
+// Bit i set for each byte i of the sixteen at `at` that is 0x20 or below or
+// a ";": the bytes that may end a word of a Squish line (a NUL, a blank, a
+// tab, a backspace, a ";"), and the other control bytes.
 inline std::uint32_t wordStopBits16(const std::uint8_t* at) {
-  return byteBits16(reinterpret_cast<Bytes16>(wordStops16(at)));
+  const Bytes16 b = load16(at);
+  return byteBits16(reinterpret_cast<Bytes16>((b <= 0x20) | (b == ';')));
 }
 
 // All bits set in every byte of `bytes` that is 0, as two words.
