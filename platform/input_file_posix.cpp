@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -25,6 +26,7 @@ InputFile::InputFile(const char* name, Kind kind) {
   // plain file reads the same with it.
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC | (kind == Kind::PlainFile ? O_NONBLOCK : 0));
   if (fd < 0) {
+    failure_ = std::strerror(errno);
     // A link to nowhere gives ENOENT too, but the link stands there.
     struct stat link {};
     missing_ = errno == ENOENT && ::lstat(name, &link) != 0 && errno == ENOENT;
@@ -35,8 +37,11 @@ InputFile::InputFile(const char* name, Kind kind) {
   // read, and the sysop is better told to correct FE.
   struct stat info {};
   const bool known = ::fstat(fd, &info) == 0;
-  if ((known && S_ISDIR(info.st_mode)) ||
-      (kind == Kind::PlainFile && (!known || !S_ISREG(info.st_mode)))) {
+  if (known && S_ISDIR(info.st_mode)) {
+    failure_ = std::strerror(EISDIR);
+    close();
+  } else if (kind == Kind::PlainFile && (!known || !S_ISREG(info.st_mode))) {
+    failure_ = "not a plain file";
     close();
   }
 }
@@ -61,6 +66,7 @@ std::size_t InputFile::read(std::span<std::uint8_t> into) {
     }
     if (n < 0) {
       readFailed_ = true;
+      failure_ = std::strerror(errno);
     }
     if (n <= 0) {
       break;

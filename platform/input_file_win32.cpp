@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -11,6 +12,18 @@ namespace {
 
 HANDLE handleOf(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
+}
+
+// The system's own words for an error, without the line end it adds.
+std::string describeError(DWORD error) {
+  char text[256] = {};
+  const DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, sizeof text, nullptr);
+  std::string words(text, size);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) {
+    words.pop_back();
+  }
+  return words.empty() ? "error " + std::to_string(error) : words;
 }
 
 }  // namespace
@@ -27,6 +40,7 @@ InputFile::InputFile(const char* name, Kind kind) {
   if (file != INVALID_HANDLE_VALUE) {
     handle_ = reinterpret_cast<std::intptr_t>(file);
     if (kind == Kind::PlainFile && ::GetFileType(file) != FILE_TYPE_DISK) {
+      failure_ = "not a plain file";
       close();
     }
     return;
@@ -34,6 +48,7 @@ InputFile::InputFile(const char* name, Kind kind) {
   // A link to nowhere is not found either, but its own attributes show that
   // it stands there.
   const DWORD error = ::GetLastError();
+  failure_ = describeError(error);
   missing_ = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
              ::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES;
 }
@@ -56,6 +71,7 @@ std::size_t InputFile::read(std::span<std::uint8_t> into) {
     DWORD n = 0;
     if (!::ReadFile(handleOf(handle_), into.data() + got, chunk, &n, nullptr)) {
       readFailed_ = true;
+      failure_ = describeError(::GetLastError());
       break;
     }
     if (n == 0) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tolvane::platform {
@@ -54,6 +55,9 @@ class InputFile {
   std::size_t read(std::span<std::uint8_t> into);
   // Whether a read failed, so that what arrived is not the whole file.
   bool readFailed() const { return readFailed_; }
+  // For a file that did not open or whose read failed: why, in the host's
+  // words ("Permission denied", "Is a directory", "not a plain file").
+  const std::string& failure() const { return failure_; }
   std::uint64_t length();
   void close();
 
@@ -62,7 +66,46 @@ class InputFile {
   std::intptr_t handle_ = kClosed;
   bool missing_ = false;
   bool readFailed_ = false;
+  std::string failure_;
 };
+
+// A name that someone else may have put where the programs look. In a
+// sticky folder that its group or everyone may write (such as /tmp), anyone
+// may make a name: a file or link there that belongs neither to the user
+// running the program nor to the folder's owner could lead a read or a
+// write wherever that other user pleases, and so could a regular file with
+// other hard links, whoever owns it, since anyone may link a file there.
+// Such a name is neither read nor written. Each name is judged in its own
+// folder; a link that passes is followed and the file it stands for judged
+// in its folder too. POSIX hosts only: Windows has no such folder.
+struct Planted {
+  enum class Kind : std::uint8_t { None, OtherUser, HardLinks };
+  Kind kind = Kind::None;
+  std::string owner;  // OtherUser: the owner's user name, or its number when it has none
+
+  explicit operator bool() const { return kind != Kind::None; }
+  // "it belongs to USER in a shared folder" or "it has other hard links in a
+  // shared folder".
+  std::string why() const;
+};
+Planted plantedAt(const char* name);
+
+// The whole of a file the programs read beside their input (SQUISH.CFG, the
+// files it includes, ROUTE.CFG, compress.cfg), as bytes. Only a plain file
+// is read, and never more than `mostBytes` of it: a FIFO, a device or a
+// folder is never waited on nor read, and a huge or endless file costs no
+// more than the limit. FASTECHO.CFG, which may come from a pipe, is read
+// through InputFile instead.
+struct FileBytes {
+  enum class State : std::uint8_t { Read, Missing, Planted, Unreadable, TooLarge };
+  State state = State::Missing;
+  std::string bytes;  // Read: the file, or its first `mostBytes` when cut
+  std::string why;    // Planted: Planted::why(); Unreadable: InputFile::failure()
+};
+// How a file longer than the limit is taken: refused (TooLarge), or cut
+// there, for a reader that needs only its start.
+enum class Longer : std::uint8_t { TooLarge, Cut };
+FileBytes readPlainFile(const char* name, std::size_t mostBytes, Longer longer = Longer::TooLarge);
 
 // Takes the text of a file a piece at a time, in order.
 class TextSink {
