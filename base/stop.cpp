@@ -30,6 +30,13 @@ Stop Stop::refusal(std::string_view argv0, std::string_view what) {
   return Stop(Kind::Refusal, 0, std::move(text));
 }
 
+Stop Stop::layout(std::string_view argv0, std::string_view what, std::string reason) {
+  Stop stop = refusal(argv0, what);
+  stop.kind_ = Kind::Layout;
+  stop.reason_ = std::move(reason);
+  return stop;
+}
+
 int Stop::status() const {
   if (kind_ == Kind::OpenFailure) {
     return statusFromCount(text_.size());

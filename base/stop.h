@@ -22,17 +22,23 @@ class Stop : public std::exception {
     Assertion,    // a DOS assertion failed: status 3, nothing else flushed
     OpenFailure,  // a file could not be opened or written: status = length of the message
     Refusal,      // the configuration holds what cannot be converted: status 3
+    Layout,       // the file cannot be laid out as its revision says: status 3
   };
 
   static Stop assertion(const Assertion& assertion);
   static Stop openFailure(std::string message);
   static Stop refusal(std::string_view argv0, std::string_view what);
+  // "<argument 0>: <what>, exiting.", `reason` being what is wrong with the
+  // file in words that other programs quote.
+  static Stop layout(std::string_view argv0, std::string_view what, std::string reason);
 
   Kind kind() const { return kind_; }
   // The line of a failed assertion, 0 for the other kinds.
   int assertionLine() const { return line_; }
   // Everything the stop writes to the error stream, byte for byte.
   const std::string& errorText() const { return text_; }
+  // A layout stop's reason, empty for the other kinds.
+  const std::string& reason() const { return reason_; }
   int status() const;
 
   const char* what() const noexcept override { return text_.c_str(); }
@@ -43,6 +49,7 @@ class Stop : public std::exception {
   Kind kind_;
   int line_;
   std::string text_;
+  std::string reason_;
 };
 
 // Fails the assertion unless `holds`.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fastecho/checks.h"
-#include "fastecho/extension_chain.h"
+#include "fastecho/extension_chain5.h"
 
 namespace tolvane {
 namespace {
@@ -15,7 +15,7 @@ Bytes bytesOf(std::span<const std::uint8_t> bytes) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-void describeHeader(const ConstHeader config, description::Image& out) {
+void describeHeader(const records5::Header config, description::Image& out) {
   out.revision = config.revision();
   out.flags = config.flags();
   out.netmailPath = config.netmailPath();
@@ -23,11 +23,11 @@ void describeHeader(const ConstHeader config, description::Image& out) {
   out.outboundPath = config.outboundPath();
   out.originText = config.originText();
   out.noArcPath = config.noArcPath();
-  for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+  for (std::size_t k = 0; k < layout5::header::kPackers; ++k) {
     out.packers[k] = {std::string(config.packerName(k)), std::string(config.packerCommand(k)),
                       std::string(config.packerListPrefix(k))};
   }
-  for (std::size_t k = 1; k < layout::header::kOriginLines; ++k) {
+  for (std::size_t k = 1; k < layout5::header::kOriginLines; ++k) {
     out.originLines[k] = config.originLine(k);
   }
   out.akaCount = config.akaCount();
@@ -43,12 +43,13 @@ void describeAkaTable(std::span<const std::uint8_t> body, std::uint16_t length,
   out.akaBlock = true;
   out.akaLength = length;
   out.akaBytes = bytesOf(body);
-  const std::size_t entries = std::min(layout::aka::kMaxCount, body.size() / layout::aka::kSize);
+  const std::size_t entries = std::min(layout5::aka::kMaxCount, body.size() / layout5::aka::kSize);
   for (std::size_t i = 0; i < entries; ++i) {
-    const std::size_t at = i * layout::aka::kSize;
-    const ConstAkaRecord aka(body.subspan(at).first<layout::aka::kSize>());
-    out.akas[i] = {aka.zone(), aka.net(), aka.node(), aka.point(), std::string(aka.domain())};
-    std::fill_n(out.akaBytes.begin() + static_cast<std::ptrdiff_t>(at), layout::aka::kSize, 0);
+    const std::size_t at = i * layout5::aka::kSize;
+    const records5::Aka aka(body.subspan(at).first<layout5::aka::kSize>());
+    const Address a = aka.address();
+    out.akas[i] = {a.zone, a.net, a.node, a.point, std::string(aka.domain())};
+    std::fill_n(out.akaBytes.begin() + static_cast<std::ptrdiff_t>(at), layout5::aka::kSize, 0);
   }
 }
 
@@ -61,7 +62,7 @@ void describeJunk(std::span<const std::uint8_t> junk, description::Image& out) {
   walkExtensionBlocks(junk, [&heads](const ExtensionHead& head) { heads.push_back(head); });
   std::optional<std::size_t> table;
   for (std::size_t i = 0; i < heads.size(); ++i) {
-    if (heads[i].type == layout::extension::kAkaTable) {
+    if (heads[i].type == layout5::extension::kAkaTable) {
       table = i;
     }
   }
@@ -84,16 +85,16 @@ void describeJunk(std::span<const std::uint8_t> junk, description::Image& out) {
   }
   if (end < junk.size()) {
     // At most 6 bytes: a head that ends at the end of the data, or less.
-    std::array<std::uint8_t, layout::extension::kHeadSize> head{};
+    std::array<std::uint8_t, layout5::extension::kHeadSize> head{};
     std::copy(junk.begin() + static_cast<std::ptrdiff_t>(end), junk.end(), head.begin());
-    const std::uint16_t length = read16le(head, layout::extension::length.offset);
+    const std::uint16_t length = read16le(head, layout5::extension::length.offset);
     (table ? out.blocksAfter : out.blocksBefore)
-        .push_back({read16le(head, layout::extension::type.offset), {}, length});
+        .push_back({read16le(head, layout5::extension::type.offset), {}, length});
   }
   out.junkSize = static_cast<std::uint32_t>(junk.size());
 }
 
-description::Node describeNode(const NodeRecord& node) {
+description::Node describeNode(const records5::Node& node) {
   const Address address = node.address();
   description::Node out;
   out.zone = address.zone;
@@ -103,15 +104,16 @@ description::Node describeNode(const NodeRecord& node) {
   out.flags = node.flags();
   out.password = std::string(node.password());
   out.arcdest = node.arcdest();
+  const std::span<const std::uint8_t> bits = node.areaBits();
   for (std::uint16_t c = 0; c < description::kConferences; ++c) {
-    if (node.linked(c)) {
+    if (((bits[c / 8] >> (7 - c % 8)) & 1) != 0) {
       out.areas.push_back(c);
     }
   }
   return out;
 }
 
-description::Area describeArea(const AreaRecord& area) {
+description::Area describeArea(const records5::Area& area) {
   return {std::string(area.tag()),
           area.type(),
           area.orderKey(),
@@ -126,7 +128,7 @@ description::Area describeArea(const AreaRecord& area) {
 
 }  // namespace
 
-description::Image describeImage(const ConfigImage& image, const LoadProgress& progress) {
+description::Image describeImage(const Revision5File& image, const LoadProgress& progress) {
   description::Image out;
   describeHeader(image.header(), out);
   if (!passed(progress, checks::kHeaderRead)) {

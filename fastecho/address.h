@@ -7,7 +7,6 @@
 
 #include "base/decimal.h"
 #include "fastecho/bytes.h"
-#include "fastecho/layout.h"
 
 namespace tolvane {
 
@@ -22,12 +21,14 @@ struct Address {
   bool operator==(const Address&) const = default;
 };
 
+// How both revisions of FASTECHO.CFG hold an address in AKA and node
+// records: zone, net, node and point, 16 bits each, in that order.
+inline constexpr std::size_t kAddressSize = 8;
+
 // The address that starts at `at` of a record.
 inline Address readAddress(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return {read16le(bytes, at + layout::address::zone.offset),
-          read16le(bytes, at + layout::address::net.offset),
-          read16le(bytes, at + layout::address::node.offset),
-          read16le(bytes, at + layout::address::point.offset)};
+  return {read16le(bytes, at), read16le(bytes, at + 2), read16le(bytes, at + 4),
+          read16le(bytes, at + 6)};
 }
 
 // The longest four-part text: four five-digit numbers and three separators.

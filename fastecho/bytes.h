@@ -8,6 +8,13 @@
 
 namespace tolvane {
 
+// A field of a record of FASTECHO.CFG: its offset in its record and its
+// width in bytes.
+struct Field {
+  std::size_t offset;
+  std::size_t size;
+};
+
 // Little-endian integers and NUL-ended texts read at an offset of a byte
 // span. Nothing here reads outside the span it is given.
 

@@ -49,15 +49,15 @@ std::string pieceWords(const char* piece, std::uint64_t size, std::uint64_t read
 
 // Check 51: which revision the file gives, which FastEcho writes which, and
 // whether the file is text rather than a configuration at all.
-std::string revisionWords(const ConfigImage& image) {
+std::string revisionWords(const Revision5File& image) {
   std::string text = "its format revision is " + number(image.header().revision()) + ", not " +
-                     number(layout::header::kRevision) +
+                     number(layout5::header::kRevision) +
                      " (FastEcho 1.41 writes revision 5; 1.42 and later write 6, which tolvane "
                      "does not read)";
   // Revisions 5 and 6 begin the file with a control byte; a text file
   // begins with printable ones. The revision, Flags and the two counts are
   // looked at: the bytes before the first path.
-  constexpr std::size_t kLook = layout::header::areaCnt.offset + layout::header::areaCnt.size;
+  constexpr std::size_t kLook = layout5::header::areaCnt.offset + layout5::header::areaCnt.size;
   const bool printable = std::all_of(
       image.config.begin(), image.config.begin() + kLook,
       [](auto c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; });
@@ -66,12 +66,12 @@ std::string revisionWords(const ConfigImage& image) {
 
 }  // namespace
 
-std::string checkWords(int line, const ConfigImage& image, const LoadProgress& progress) {
-  const ConstHeader config = image.header();
+std::string checkWords(int line, const Revision5File& image, const LoadProgress& progress) {
+  const records5::Header config = image.header();
   switch (line) {
     case checks::kHeaderRead.line:
       return "the file holds " + number(progress.bytesRead) + " bytes, less than its " +
-             number(layout::header::kSize) + "-byte header";
+             number(layout5::header::kSize) + "-byte header";
     case checks::kRevision.line:
       return revisionWords(image);
     case checks::kOffsetSet.line:
@@ -83,11 +83,11 @@ std::string checkWords(int line, const ConfigImage& image, const LoadProgress& p
     case checks::kAkasFound.line:
       return "its extension data holds no AKA table (no block of type 7)";
     case checks::kNodesGranted.line:
-      return tableWords("node table", "nodes", config.nodeCnt(), layout::node::kSize);
+      return tableWords("node table", "nodes", config.nodeCnt(), layout5::node::kSize);
     case checks::kNodesRead.line:
       return shortTableWords("node table", nodesRead(image, progress), config.nodeCnt());
     case checks::kAreasGranted.line:
-      return tableWords("area table", "areas", config.areaCnt(), layout::area::kSize);
+      return tableWords("area table", "areas", config.areaCnt(), layout5::area::kSize);
     case checks::kAreasRead.line:
       return shortTableWords("area table", areasRead(image, progress), config.areaCnt());
     case checks::kTailGranted.line:

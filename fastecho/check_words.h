@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "fastecho/config_image.h"
 #include "fastecho/load_progress.h"
 
 namespace tolvane {
@@ -10,6 +9,6 @@ namespace tolvane {
 // What the failed numbered check of `line` means for this file, in words a
 // sysop can act on: what is missing, short or too large for the 64 KiB
 // blocks of the DOS memory model.
-std::string checkWords(int line, const ConfigImage& image, const LoadProgress& progress);
+std::string checkWords(int line, const Revision5File& file, const LoadProgress& progress);
 
 }  // namespace tolvane

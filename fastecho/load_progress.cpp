@@ -14,11 +14,11 @@ std::size_t readInto(const LoadProgress& progress, std::uint64_t at, std::size_t
              : static_cast<std::size_t>(std::min<std::uint64_t>(progress.bytesRead - at, size));
 }
 
-std::uint64_t nodesAt(const ConfigImage& image) {
-  return layout::header::kSize + image.junk.size();
+std::uint64_t nodesAt(const Revision5File& image) {
+  return layout5::header::kSize + image.junk.size();
 }
 
-std::uint64_t areasAt(const ConfigImage& image) {
+std::uint64_t areasAt(const Revision5File& image) {
   return nodesAt(image) + image.nodes.size();
 }
 
@@ -28,22 +28,22 @@ bool passed(const LoadProgress& progress, const Assertion& check) {
   return !progress.stoppedAt || *progress.stoppedAt > check.line;
 }
 
-std::size_t junkRead(const ConfigImage& image, const LoadProgress& progress) {
+std::size_t junkRead(const Revision5File& image, const LoadProgress& progress) {
   if (!passed(progress, checks::kJunkGranted)) {
     return 0;
   }
-  return readInto(progress, layout::header::kSize, image.junk.size());
+  return readInto(progress, layout5::header::kSize, image.junk.size());
 }
 
-std::size_t nodesRead(const ConfigImage& image, const LoadProgress& progress) {
-  return readInto(progress, nodesAt(image), image.nodes.size()) / layout::node::kSize;
+std::size_t nodesRead(const Revision5File& image, const LoadProgress& progress) {
+  return readInto(progress, nodesAt(image), image.nodes.size()) / layout5::node::kSize;
 }
 
-std::size_t areasRead(const ConfigImage& image, const LoadProgress& progress) {
-  return readInto(progress, areasAt(image), image.areas.size()) / layout::area::kSize;
+std::size_t areasRead(const Revision5File& image, const LoadProgress& progress) {
+  return readInto(progress, areasAt(image), image.areas.size()) / layout5::area::kSize;
 }
 
-std::size_t tailRead(const ConfigImage& image, const LoadProgress& progress) {
+std::size_t tailRead(const Revision5File& image, const LoadProgress& progress) {
   return readInto(progress, areasAt(image) + image.areas.size(), image.tail.size());
 }
 

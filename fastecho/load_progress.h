@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/stop.h"
-#include "fastecho/config_image.h"
+#include "fastecho/revision5.h"
 
 namespace tolvane {
 
@@ -18,10 +18,10 @@ struct LoadProgress {
 
 // What of each piece was read, as the loader left it: the bytes of the
 // extension data, whole node and area records, trailing bytes.
-std::size_t junkRead(const ConfigImage& image, const LoadProgress& progress);
-std::size_t nodesRead(const ConfigImage& image, const LoadProgress& progress);
-std::size_t areasRead(const ConfigImage& image, const LoadProgress& progress);
-std::size_t tailRead(const ConfigImage& image, const LoadProgress& progress);
+std::size_t junkRead(const Revision5File& file, const LoadProgress& progress);
+std::size_t nodesRead(const Revision5File& file, const LoadProgress& progress);
+std::size_t areasRead(const Revision5File& file, const LoadProgress& progress);
+std::size_t tailRead(const Revision5File& file, const LoadProgress& progress);
 
 // Whether loading got past the numbered check `check` (the checks come in
 // ascending order).

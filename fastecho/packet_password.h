@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fastecho/layout.h"
-
 namespace tolvane {
 
 // Whether Squish can take a node's packet password as FastEcho holds it.
@@ -14,6 +12,9 @@ namespace tolvane {
 // password that fills FastEcho's 9-byte field (no NUL in it) does not fit,
 // and one holding such a byte, or any byte below 0x21, cannot be written on
 // a Password line.
+// A packet password's field in a node record, in both revisions.
+inline constexpr std::size_t kPasswordField = 9;
+
 struct PasswordFit {
   bool fillsField = false;
   bool splitByte = false;
@@ -25,7 +26,7 @@ struct PasswordFit {
 // bytes when the field holds none.
 inline PasswordFit passwordFit(std::string_view password) {
   PasswordFit fit;
-  fit.fillsField = password.size() >= layout::node::password.size;
+  fit.fillsField = password.size() >= kPasswordField;
   std::size_t at = 0;
   if (password.size() >= 8) {
     // Eight bytes at once: a byte below 0x21 borrows into its high bit when

@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
-#include <limits>
 #include <map>
-#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/decimal.h"
-#include "base/open_table.h"
 #include "fastecho/area_keywords.h"
 #include "fastecho/packet_password.h"
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/config_text.h"
-#include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
@@ -23,8 +21,8 @@ namespace {
 // Squish reads at most 127 words a config line, and its routing reader a
 // line of at most 255 bytes with addresses in words 2 to 63.
 constexpr std::size_t kLinksPerLine = 64;
-// Its configuration reader takes 4096 bytes at a time, the line end counted.
-constexpr std::size_t kConfigLineBytes = 4096;
+// Its configuration reader takes 4095 bytes at a time, the line end counted.
+constexpr std::size_t kConfigLineBytes = 4095;
 constexpr std::size_t kRoutePerLine = 60;
 constexpr std::size_t kRouteLineBytes = 255;
 // Comments are kept short enough for any of Squish's line readers.
@@ -40,74 +38,45 @@ std::string number(std::size_t n) {
   return std::to_string(n);
 }
 
+std::string flavourName(Flavour flavour) {
+  return std::string(kFlavours[static_cast<std::size_t>(flavour)]);
+}
+
 // A blank, tab, backspace or ";": where Squish splits a line.
 bool splitsLine(char c) {
   return c == ' ' || c == '\t' || c == '\b' || c == ';';
 }
 
+// A CR, LF or Ctrl-Z: where a line, or for DOS the whole file, may end.
+bool endsLine(char c) {
+  return c == '\r' || c == '\n' || c == 0x1A;
+}
+
+char upperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperCased(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), upperLetter);
+  return out;
+}
+
 std::string areaName(const AreaRecord& area) {
-  return "area " + shownText(area.tag());
+  return "area " + shownText(area.tag);
 }
 
-// What a byte does to a word of a Squish line: splits it, or ends the line
-// there (an LF, and a Ctrl-Z, which DOS takes for the end of the file).
-constexpr std::uint8_t kSplits = 1;
-constexpr std::uint8_t kEnds = 2;
-constexpr std::array<std::uint8_t, 256> kWordBreaks = [] {
-  std::array<std::uint8_t, 256> breaks{};
-  for (const char c : {' ', '\t', '\b', ';'}) {
-    breaks[static_cast<unsigned char>(c)] = kSplits;
-  }
-  breaks['\n'] = kEnds;
-  breaks[0x1A] = kEnds;
-  return breaks;
-}();
-
-// Which of kSplits and kEnds the bytes of `word` hold: sixteen at a time
-// while that many are left (the last sixteen overlapping the ones before),
-// a shorter word a byte at a time.
-unsigned wordBreaks(std::string_view word) {
-  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(word.data());
-  const std::size_t size = word.size();
-  if (size < 16) {
-    unsigned breaks = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      breaks |= kWordBreaks[bytes[i]];
-    }
-    return breaks;
-  }
-  words::Bytes16 splits{};
-  words::Bytes16 ends{};
-  for (std::size_t at = 0;; at += 16) {
-    const std::size_t from = std::min(at, size - 16);
-    const words::Bytes16 b = words::load16(bytes + from);
-    splits |= reinterpret_cast<words::Bytes16>((b == ' ') | (b == '\t') | (b == '\b') | (b == ';'));
-    ends |= reinterpret_cast<words::Bytes16>((b == '\n') | (b == 0x1A));
-    if (from == size - 16) {
-      break;
-    }
-  }
-  const auto any = [](words::Bytes16 v) {
-    const auto w = reinterpret_cast<words::Words16>(v);
-    return (w[0] | w[1]) != 0;
-  };
-  return (any(splits) ? kSplits : 0) | (any(ends) ? kEnds : 0);
-}
-
-// Why a word cannot stand as one word of a Squish line. Its bytes are
-// looked at once.
+// Why a word cannot stand as one word of a Squish line.
 std::optional<std::string> badWord(std::string_view what, std::string_view word) {
   if (word.empty()) {
     return "its " + std::string(what) + " is empty";
   }
-  const unsigned breaks = wordBreaks(word);
-  if ((breaks & kSplits) != 0) {
+  if (std::any_of(word.begin(), word.end(), splitsLine)) {
     return "its " + std::string(what) + " holds a blank, tab, backspace or \";\"";
   }
-  // Neither line would be read whole.
-  if ((breaks & kEnds) != 0) {
+  if (std::any_of(word.begin(), word.end(), endsLine)) {
     return "its " + std::string(what) +
-           " holds a line feed or Ctrl-Z, where the line or the file ends";
+           " holds a CR, line feed or Ctrl-Z, where the line or the file ends";
   }
   if (word.size() >= kWordBytes) {
     return "its " + std::string(what) + " is " + number(word.size()) + " bytes, 64 or more";
@@ -115,68 +84,60 @@ std::optional<std::string> badWord(std::string_view what, std::string_view word)
   return std::nullopt;
 }
 
-constexpr std::uint16_t kNoTwin = std::numeric_limits<std::uint16_t>::max();
-constexpr std::size_t kTagSize = layout::area::tag.size;
-constexpr std::size_t kPathSize = layout::area::path.size;
-
-// Sixteen bytes of all ones, then sixteen of zeros: the sixteen from byte
-// 16 - n have their first n all ones.
-constexpr std::array<std::uint8_t, 32> kOnesThenZeros = [] {
-  std::array<std::uint8_t, 32> bytes{};
-  for (std::size_t i = 0; i < 16; ++i) {
-    bytes[i] = 0xFF;
-  }
-  return bytes;
-}();
-
-// A hash of the first `size` bytes of a field of `Size` bytes with a to z
-// folded: two texts the same without regard to case hash alike. Tags that
-// differ mostly differ at their ends, so a text longer than sixteen bytes
-// is hashed by its first sixteen and its last sixteen.
-template <std::size_t Size>
-std::uint64_t foldedHash(const std::uint8_t* field, std::size_t size) {
-  static_assert(Size >= 16);
-  const auto mix = [](std::uint64_t hash, words::Bytes16 bytes) {
-    const auto halves = reinterpret_cast<words::Words16>(words::foldLetters16(bytes));
-    return ((hash ^ halves[0]) * kSpreading ^ halves[1]) * kSpreading;
-  };
-  const words::Bytes16 first = words::load16(field);
-  if (size <= 16) {
-    return mix(size, first & words::load16(kOnesThenZeros.data() + 16 - size));
-  }
-  return mix(mix(size, first), words::load16(field + size - 16));
+// The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
+// the ones tolvane writes and the passthrough ones.
+bool declared(const AreaRecord& area) {
+  return area.exported() || area.storage == kPassthrough;
 }
 
-// A text field as one word of a Squish line: its text's length, and whether
-// that text surely is one word that Squish reads as written: not empty, and
-// none of its bytes below 0x21 or a ";". A text that is not plain may still
-// be read as written; badWord tells. The fields read this way are shorter
-// than 64 bytes, so a word of theirs is never too long.
-struct FieldWord {
-  std::uint8_t size = 0;
-  bool plain = false;
-};
+// For each declared area, the first other declared area whose tag is the
+// same without regard to case, if any (for the first area of a tag, the
+// first after it).
+std::vector<std::optional<std::size_t>> tagTwins(const ConfigImage& image) {
+  std::vector<std::optional<std::size_t>> twins(image.areas.size());
+  std::unordered_map<std::string, std::size_t> first;
+  for (std::size_t i = 0; i < image.areas.size(); ++i) {
+    const AreaRecord& area = image.areas[i];
+    if (!declared(area)) {
+      continue;
+    }
+    const auto [at, fresh] = first.try_emplace(upperCased(area.tag), i);
+    if (!fresh) {
+      twins[i] = at->second;
+      if (!twins[at->second]) {
+        twins[at->second] = i;
+      }
+    }
+  }
+  return twins;
+}
 
-template <std::size_t Size>
-FieldWord fieldWord(const std::uint8_t* field) {
-  static_assert(Size >= 16 && Size < kWordBytes);
-  // Bit i for each byte i below 0x21 or a ";", sixteen bytes at a time, the
-  // last sixteen overlapping the ones before. The first such byte ends the
-  // look: a NUL ends the text, any other byte makes it not plain.
-  std::uint64_t stops = 0;
-  for (std::size_t at = 0; at < Size; at += 16) {
-    const std::size_t from = std::min(at, Size - 16);
-    stops |= std::uint64_t{words::wordStopBits16(field + from)} << from;
+// Why Squish would not read the line tolvane-nodes writes for area `i` as
+// written (an empty tag or path, a blank, tab, backspace or ";" in either, a
+// word of 64 bytes or more, a tag that another written area's equals
+// without regard to case), or nothing when it reads it as written. `path`
+// is the path the line gives.
+std::optional<std::string> misreadArea(const ConfigImage& image,
+                                       const std::optional<std::size_t>& twin, std::size_t i,
+                                       std::string_view path) {
+  const std::string_view tag = image.areas[i].tag;
+  if (auto why = badWord("tag", tag)) {
+    return why;
   }
-  if (stops == 0) {
-    return {static_cast<std::uint8_t>(Size), true};
+  if (path.empty() && !image.areas[i].path.empty()) {
+    return "its path " + shownText(image.areas[i].path) + " is one Squish holds as empty";
   }
-  const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
-  if (field[stop] == 0) {
-    return {static_cast<std::uint8_t>(stop), stop != 0};
+  if (auto why = badWord("path", path)) {
+    return why;
   }
-  const std::uint8_t* const nul = std::find(field + stop, field + Size, 0);
-  return {static_cast<std::uint8_t>(nul - field), false};
+  if (upperCased(tag) == upperCased(kNetmailTag)) {
+    return "its tag is also that of the netmail area tolvane writes, without regard to case";
+  }
+  if (twin) {
+    return "its tag is also that of area " + number(*twin + 1) + " (" +
+           shownText(image.areas[*twin].tag) + "), without regard to case";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -188,113 +149,6 @@ std::string_view heldPath(std::string_view path) {
   }
   return path;
 }
-
-namespace {
-
-// The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
-// the ones tolvane writes and the passthrough ones.
-bool declared(const AreaRecord& area) {
-  return area.exported() || area.storage() == kPassthrough;
-}
-
-// Each declared area's tag and path field as words of its line, and for
-// each the first other declared area whose tag is the same without regard
-// to case, when there is one (for the first area of a tag, the first after
-// it). Found for all areas at once: each field looked at once, the tags
-// hashed folded.
-struct AreaWords {
-  FieldWord tag;
-  FieldWord path;
-  std::uint16_t twin = kNoTwin;
-};
-
-std::vector<AreaWords> areaWords(const ConfigImage& image) {
-  const std::size_t count = image.areaCount();
-  std::vector<AreaWords> found(count);
-  // Set for each declared area before the table names it.
-  const auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(count);
-  // The areas by folded tag: an open table at most half full, each slot the
-  // first area of its tag.
-  const OpenTable table(count);
-  std::vector<std::uint16_t> slots(table.slots(), kNoTwin);
-  for (std::size_t i = 0; i < count; ++i) {
-    const AreaRecord area = image.area(i);
-    if (!declared(area)) {
-      continue;
-    }
-    AreaWords& words = found[i];
-    const std::uint8_t* const tag = area.field(layout::area::tag).data();
-    words.tag = fieldWord<kTagSize>(tag);
-    words.path = fieldWord<kPathSize>(area.field(layout::area::path).data());
-    const std::uint64_t hash = foldedHash<kTagSize>(tag, words.tag.size);
-    hashes[i] = hash;
-    const std::string_view text(reinterpret_cast<const char*>(tag), words.tag.size);
-    std::size_t slot = table.first(hash);
-    while (slots[slot] != kNoTwin &&
-           (hashes[slots[slot]] != hash || !sameLetters(image.area(slots[slot]).tag(), text))) {
-      slot = table.next(slot);
-    }
-    if (slots[slot] == kNoTwin) {
-      slots[slot] = static_cast<std::uint16_t>(i);
-      continue;
-    }
-    const std::uint16_t first = slots[slot];
-    words.twin = first;
-    if (found[first].twin == kNoTwin) {
-      found[first].twin = static_cast<std::uint16_t>(i);
-    }
-  }
-  return found;
-}
-
-// Why Squish would not read the line tolvane writes for area `i` as written
-// (an empty tag or path, a blank, tab, backspace or ";" in either, a word of
-// 64 bytes or more, a tag that another written area's equals without regard
-// to case), or nothing when it reads it as written. `path` is the path the
-// line gives.
-std::optional<std::string> misreadArea(const ConfigImage& image, const AreaWords& words,
-                                       std::size_t i, std::string_view path) {
-  const std::string_view tag = image.area(i).tag();
-  if (auto why = badWord("tag", tag)) {
-    return why;
-  }
-  if (auto why = badWord("path", path)) {
-    return why;
-  }
-  if (sameLetters(tag, kNetmailTag)) {
-    return "its tag is also that of the netmail area tolvane writes, without regard to case";
-  }
-  if (words.twin != kNoTwin) {
-    return "its tag is also that of area " + number(std::size_t{words.twin} + 1) + " (" +
-           shownText(image.area(words.twin).tag()) + "), without regard to case";
-  }
-  return std::nullopt;
-}
-
-// Whether what areaWords found shows that Squish reads the line of area
-// `area`, which gives its own path, as written: for most areas, without
-// misreadArea's look.
-inline bool plainOwnArea(const AreaRecord& area, const AreaWords& words) {
-  return words.tag.plain && words.path.plain && words.twin == kNoTwin &&
-         !(words.tag.size == kNetmailTag.size() &&
-           sameLetters(
-               std::string_view(reinterpret_cast<const char*>(area.field(layout::area::tag).data()),
-                                words.tag.size),
-               kNetmailTag));
-}
-
-// The same for a line that gives the area's own path: for most areas
-// plainOwnArea answers, and misreadArea's look is left out.
-inline std::optional<std::string> misreadOwnArea(const ConfigImage& image, const AreaWords& words,
-                                                 std::size_t i) {
-  const AreaRecord area = image.area(i);
-  if (plainOwnArea(area, words)) {
-    return std::nullopt;
-  }
-  return misreadArea(image, words, i, area.path());
-}
-
-}  // namespace
 
 bool writtenByNodes(std::string_view routeBytes) {
   if (routeBytes.substr(0, kRouteFirstLine.size()) != kRouteFirstLine) {
@@ -309,10 +163,29 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
     lineEnd_ = in_.squish->lineEnd;
     secure_ = in_.squish->secureLines % 2 == 0;
   }
-  const std::uint32_t mailer = in_.image.header().mailerFlags();
-  attach_ = (mailer & (layout::header::kFrontDoorFlag | layout::header::kDBridgeFlag |
-                       layout::header::kInterMailFlag)) != 0 &&
-            (mailer & layout::header::kBinkleyTermFlag) == 0;
+  const Mailers& mailers = in_.image.mailers;
+  attach_ = (mailers.has(Mailer::FrontDoor) || mailers.has(Mailer::DBridge) ||
+             mailers.has(Mailer::InterMail)) &&
+            !mailers.has(Mailer::BinkleyTerm);
+  planRecords();
+  for (const Node& node : in_.nodes.nodes()) {
+    linkTexts_.push_back(" " + addressText(node.address));
+  }
+  planNodes();
+  if (attach_) {
+    planAttach();
+  }
+  planAreas();
+  writeRoute();
+  writeNodes();
+}
+
+std::string NodesPlan::nodeName(const Node& node) const {
+  return "node " + addressText(node.address);
+}
+
+// The records that stand as no node of their own.
+void NodesPlan::planRecords() {
   for (const NodeNotice& notice : in_.nodes.notices()) {
     ++counts_.recordsLeftOut;
     const std::string record =
@@ -327,76 +200,35 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
            ": one node, the links of both, the password, flags and arcdest of the first");
     }
   }
-  // The slots are written through a pointer, and the node count held
-  // apart, which the writes could change as far as the compiler knows.
-  const std::span<const Node> nodes = in_.nodes.nodes();
-  addressSlots_.resize(nodes.size());
-  AddressSlot* const slots = addressSlots_.data();
-  std::size_t longest = 0;
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
-    AddressSlot& slot = slots[n];
-    slot.text[0] = ' ';
-    slot.size = static_cast<std::uint8_t>(writeAddress(slot.text.data() + 1, nodes[n].address) -
-                                          slot.text.data());
-    longest = std::max<std::size_t>(longest, slot.size);
-  }
-  longestAddress_ = longest;
-  planNodes();
-  if (attach_) {
-    planAttach();
-  }
-  planAreas();
-  planSend();
-  // The Send lines, counted as writeRoute breaks them.
-  counts_.sendLines = sendLines(nullptr);
-}
-
-std::string NodesPlan::nodeName(const Node& node) const {
-  return "node " + addressText(node.address);
 }
 
 void NodesPlan::planNodes() {
   const auto& nodes = in_.nodes.nodes();
+  const ConfigImage& image = in_.image;
   counts_.nodes = nodes.size();
   nodePlans_.assign(nodes.size(), {});
-  const ConstHeader header = in_.image.header();
-  packerUsable_.assign(layout::header::kPackers, false);
-  std::vector<bool> packerUsed(layout::header::kPackers, false);
-  // Each node's address without its zone, hashed: an open table at most
-  // half full, each slot naming the first node of its address, whose
-  // address is kept beside as one word. Two the same call for CheckZones.
-  constexpr std::uint16_t kNoNode = std::numeric_limits<std::uint16_t>::max();
-  const OpenTable table(nodes.size());
-  std::vector<std::uint16_t> zoneless(table.slots(), kNoNode);
-  const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(nodes.size());
+  packerUsable_.assign(image.packers.size(), false);
+  std::vector<bool> packerUsed(image.packers.size(), false);
+  // Two nodes whose addresses differ only in their zone call for CheckZones.
+  std::unordered_set<std::uint64_t> zoneless;
   // Points of the system's own addresses, gathered only where a warning
   // names them: without ArcmailAttach and without BinkPoint.
-  const bool binkPoint = in_.squish != nullptr
-                             ? in_.squish->binkPoint
-                             : (in_.image.header().flags() & layout::header::kBinkPointFlag) != 0;
+  const bool binkPoint =
+      in_.squish != nullptr ? in_.squish->binkPoint : image.mailers.has(Mailer::BinkleyTerm);
   const bool warnPoints = !attach_ && !binkPoint;
   std::vector<std::string> ownPoints;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     NodePlan& plan = nodePlans_[n];
-    // Net and node lowest: the numbers that differ most between nodes, in
-    // the bits the table's hash spreads best.
-    const std::uint64_t key = std::uint64_t{node.address.point} << 32 |
-                              std::uint64_t{node.address.net} << 16 | node.address.node;
-    keys[n] = key;
-    std::size_t slot = table.first(key * kSpreading);
-    while (zoneless[slot] != kNoNode && keys[zoneless[slot]] != key) {
-      slot = table.next(slot);
-    }
-    if (zoneless[slot] == kNoNode) {
-      zoneless[slot] = static_cast<std::uint16_t>(n);
-    } else {
+    const Address& a = node.address;
+    if (!zoneless.insert(std::uint64_t{a.net} << 32 | std::uint64_t{a.node} << 16 | a.point)
+             .second) {
       checkZones_ = true;
     }
-    plan.flavour = node.flavour();
-    if (node.flavourBits() > 1) {
+    plan.flavour = node.flavour;
+    if (node.flavourBits > 1) {
       warn(nodeName(node) + " sets more than one of Crash, Direct and Hold: sent " +
-           std::string(kFlavours[static_cast<std::size_t>(plan.flavour)]));
+           flavourName(plan.flavour));
     }
     if (!node.password.empty()) {
       const PasswordFit fit = passwordFit(node.password);
@@ -415,11 +247,10 @@ void NodesPlan::planNodes() {
         ++counts_.passwords;
       }
     }
-    const std::uint8_t packer = node.packer();
-    if (packer < layout::header::kPackers) {
-      plan.pack = packer;
-      packerUsed[packer] = true;
-    } else if (packer == layout::node::kNoPacking) {
+    if (node.packer < image.packers.size()) {
+      plan.pack = node.packer;
+      packerUsed[node.packer] = true;
+    } else if (node.packer == kNoPacking) {
       if (attach_) {
         warn(nodeName(node) +
              " is sent bare packets, which Squish does not send with ArcmailAttach: no NoArc, "
@@ -428,7 +259,7 @@ void NodesPlan::planNodes() {
         plan.noArc = true;
       }
     } else {
-      warn(nodeName(node) + " names packer " + number(packer) +
+      warn(nodeName(node) + " names packer " + number(node.packer) +
            ", which is no entry of the packer table: Squish's default packer");
     }
     if (node.arcdestElsewhere()) {
@@ -438,22 +269,21 @@ void NodesPlan::planNodes() {
       comments_.push_back(nodeName(node) + ": FastEcho sends its ARCmail to " +
                           addressText(node.arcdest) + " (not converted)");
     }
-    if (warnPoints && node.address.point != 0) {
-      for (std::size_t i = 0; i < layout::aka::kMaxCount; ++i) {
-        const ConstAkaRecord aka = in_.image.aka(i);
-        if (!aka.empty() && aka.zone() == node.address.zone && aka.net() == node.address.net &&
-            aka.node() == node.address.node && aka.point() == 0) {
-          ownPoints.push_back(addressText(node.address));
-          break;
-        }
+    if (warnPoints && a.point != 0) {
+      const bool own = std::any_of(image.akas.begin(), image.akas.end(), [&a](const Aka& aka) {
+        return !aka.empty() && aka.address.zone == a.zone && aka.address.net == a.net &&
+               aka.address.node == a.node && aka.address.point == 0;
+      });
+      if (own) {
+        ownPoints.push_back(addressText(a));
       }
     }
   }
-  for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+  for (std::size_t k = 0; k < image.packers.size(); ++k) {
     if (!packerUsed[k]) {
       continue;
     }
-    const std::string_view name = header.packerName(k);
+    const std::string_view name = image.packers[k].name;
     const bool readable = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
       const auto b = static_cast<unsigned char>(c);
       return splitsLine(c) || b < 0x21 || b == 0x7F;
@@ -469,13 +299,24 @@ void NodesPlan::planNodes() {
   }
   if (!ownPoints.empty()) {
     std::string list;
-    for (const std::string& a : ownPoints) {
-      list += (list.empty() ? "" : ", ") + a;
+    for (const std::string& point : ownPoints) {
+      list += (list.empty() ? "" : ", ") + point;
     }
     warn("points of the system's own addresses (" + list +
          ") and no BinkPoint in SQUISH.CFG: Squish files all their mail under the system's own "
          "address, one bundle, which no mailer delivers (add BinkPoint when the mailer reads "
          "point folders)");
+  }
+  // Revision 6 names mailers that may or may not read file attaches.
+  const Mailers& mailers = image.mailers;
+  if (!attach_ && !mailers.has(Mailer::BinkleyTerm)) {
+    for (const Mailer mailer : {Mailer::PortalOfPower, Mailer::McMail}) {
+      if (mailers.has(mailer)) {
+        warn("FastEcho's setup names " + std::string(mailerName(mailer)) +
+             " as the mailer, and NODES.CFG has no ArcmailAttach: add ArcmailAttach if " +
+             std::string(mailerName(mailer)) + " wants each bundle sent as a file attach");
+      }
+    }
   }
 }
 
@@ -493,7 +334,7 @@ void NodesPlan::planAttach() {
       zones.push_back(node.address.zone);
     }
   }
-  const std::string_view outbound = in_.image.header().outboundPath();
+  const std::string_view outbound = in_.image.outboundPath;
   // Ends in its backslash, or is empty when OutboundPath has none.
   const std::string parent(outboundParent(outbound));
   // The folder each zone's bundles go to, as SQUISH.CFG names it (every zone
@@ -508,11 +349,7 @@ void NodesPlan::planAttach() {
     }
     return std::string(in_.squish->mainOutbound.value_or(outbound));
   };
-  const auto folderKey = [](std::string_view folder) {
-    std::string key(heldPath(folder));
-    std::transform(key.begin(), key.end(), key.begin(), upperLetter);
-    return key;
-  };
+  const auto folderKey = [](std::string_view folder) { return upperCased(heldPath(folder)); };
   std::map<std::string, std::map<Key, std::uint16_t>> inFolder;
   std::vector<std::string> usedFolders;
   for (const std::uint16_t zone : zones) {
@@ -574,144 +411,109 @@ void NodesPlan::planAttach() {
   }
 }
 
-std::string_view NodesPlan::linePath(const AreaPlan& plan) const {
-  if (plan.extra != kNoExtra && !extras_[plan.extra].madePath.empty()) {
-    return heldPath(extras_[plan.extra].madePath);
-  }
-  return in_.image.area(plan.area).path().substr(0, plan.pathSize);
-}
-
 void NodesPlan::planAreas() {
   const ConfigImage& image = in_.image;
   const auto& nodes = in_.nodes.nodes();
   // Passive nodes with the areas they are linked to, in node order.
-  std::vector<std::vector<std::string>> passiveTags;
-  const std::string_view outbound = image.header().outboundPath();
+  std::vector<std::vector<std::string>> passiveTags(in_.nodes.anyPassive() ? nodes.size() : 0);
+  const std::string_view outbound = image.outboundPath;
   const std::size_t lastBackslash = outbound.rfind('\\');
-  const std::vector<AreaWords> words = areaWords(image);
-  const bool anyPassive = in_.nodes.anyPassive();
-  if (anyPassive) {
-    passiveTags.resize(nodes.size());
-  }
-  areaPlans_.reserve(in_.alist.size());
-  for (std::size_t k = 0; k < in_.alist.size(); ++k) {
-    const std::size_t i = in_.alist[k];
-    const AreaRecord area = image.area(i);
-    if (anyPassive) {
-      for (const std::uint16_t n : in_.nodes.links(area.conference())) {
-        if (nodes[n].passive()) {
-          passiveTags[n].push_back(shownText(area.tag()));
+  const std::vector<std::optional<std::size_t>> twins = tagTwins(image);
+  for (const std::size_t i : in_.alist) {
+    const AreaRecord& area = image.areas[i];
+    if (in_.nodes.anyPassive()) {
+      for (const std::uint16_t n : in_.nodes.links(area.conference)) {
+        if (nodes[n].passive) {
+          passiveTags[n].push_back(shownText(area.tag));
         }
       }
     }
-    const auto links = in_.nodes.activeLinks(area.conference());
-    // Planned in its place; an area that gets no line gives it back.
-    AreaPlan& plan = areaPlans_.emplace_back();
-    plan.links = links.data();
-    plan.linkCount = static_cast<std::uint16_t>(links.size());
-    plan.area = static_cast<std::uint16_t>(i);
-    plan.tagSize = words[i].tag.size;
-    // The path field's text, as areaWords found it.
-    const std::string_view ownPath(
-        reinterpret_cast<const char*>(area.field(layout::area::path).data()), words[i].path.size);
-    plan.pathSize = static_cast<std::uint8_t>(heldPath(ownPath).size());
-    const auto leaveOut = [this] { areaPlans_.pop_back(); };
-    const bool echo = area.type() == 0 || area.type() == 2;
-    if (area.exported() && echo) {
-      if (links.empty()) {
-        leaveOut();
-        continue;
+    AreaPlan plan;
+    plan.area = i;
+    plan.links = in_.nodes.activeLinks(area.conference);
+    if (plan.links.empty()) {
+      if (area.storage == kPassthrough) {
+        ++counts_.emptyPassthrough;
       }
-      if (auto why = misreadOwnArea(image, words[i], i)) {
+      continue;
+    }
+    const bool echo = area.type == 0 || area.type == 2;
+    if (area.exported() && echo) {
+      plan.path = heldPath(area.path);
+      if (auto why = misreadArea(image, twins[i], i, plan.path)) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
         ++counts_.areasLeftOut;
-        leaveOut();
         continue;
       }
       plan.line = AreaLine::Links;
-    } else if (area.storage() == kPassthrough) {
-      if (links.empty()) {
-        ++counts_.emptyPassthrough;
-        leaveOut();
-        continue;
-      }
+    } else if (area.storage == kPassthrough) {
       // The path made for it when it has none of its own.
-      std::string path;
-      if (ownPath.empty()) {
+      std::string path(area.path);
+      if (area.path.empty()) {
         if (lastBackslash == std::string_view::npos) {
           warn("passthrough " + areaName(area) +
                " left out: it has no path, and OutboundPath has no backslash to put its folder "
                "beside");
           ++counts_.areasLeftOut;
-          leaveOut();
           continue;
         }
         char digits[5];
-        char* end = writeDecimal(digits, area.conference());
-        const std::string conf(digits, end);
+        const std::string conf(digits, writeDecimal(digits, area.conference));
         path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
                std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
       }
-      const auto why = ownPath.empty() ? misreadArea(image, words[i], i, path)
-                                       : misreadOwnArea(image, words[i], i);
-      if (why) {
+      plan.path = heldPath(path);
+      if (const auto why = misreadArea(image, twins[i], i, plan.path)) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
-        leaveOut();
         continue;
       }
-      if (ownPath.empty()) {
+      if (area.path.empty()) {
         const std::string folder = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU";
         if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
           folders_.push_back(folder);
         }
       }
-      AreaExtra extra;
-      if (ownPath.empty()) {
-        extra.madePath = std::move(path);
-      }
-      const std::size_t aka = area.akaIndex();
-      if (aka >= image.akaCount() || image.aka(aka).empty()) {
-        warn("passthrough " + areaName(area) + " uses AKA " + number(aka) + ", which " +
-             (aka >= image.akaCount() ? "the AKA table does not hold" : "is empty") +
+      if (area.aka >= image.akas.size() || image.aka(area.aka).empty()) {
+        warn("passthrough " + areaName(area) + " uses AKA " + number(area.aka) + ", which " +
+             (area.aka >= image.akas.size() ? "the AKA table does not hold" : "is empty") +
              ": no -p, so Squish takes the first Address");
       } else {
-        extra.pAddressSize = static_cast<std::uint8_t>(
-            writeAddress(extra.pAddress.data(), image.aka(aka).address()) - extra.pAddress.data());
+        plan.pAddress = addressText(image.aka(area.aka).address);
       }
       plan.line = AreaLine::Passthrough;
-      plan.extra = static_cast<std::uint32_t>(extras_.size());
-      extras_.push_back(std::move(extra));
     } else {
-      if (links.empty()) {
-        leaveOut();
-        continue;
-      }
       plan.line = AreaLine::Comment;
-      plan.extra = static_cast<std::uint32_t>(extras_.size());
-      extras_.emplace_back().why =
-          area.exported() ? "written by tolvane as " + std::string(AreaKeywords[area.type()])
-          : std::string(StorageNames[area.storage()]).empty()
-              ? "storage code " + number(area.storage())
-              : "stored as " + std::string(StorageNames[area.storage()]);
-      counts_.linksLeftBehind += links.size();
+      const std::string_view storage = storageName(area.storage);
+      plan.why = area.exported()   ? "written by tolvane as " + std::string(AreaKeywords[area.type])
+                 : storage.empty() ? "storage code " + number(area.storage)
+                                   : "stored as " + std::string(storage);
+      counts_.linksLeftBehind += plan.links.size();
     }
-    if (plan.line == AreaLine::Links || plan.line == AreaLine::Passthrough) {
+    if (plan.line != AreaLine::Comment) {
       ++counts_.linkAreas;
-      counts_.links += links.size();
-      if (links.size() >= kLinksPerLine) {
-        warn(areaName(area) + " has " + number(links.size()) +
+      counts_.links += plan.links.size();
+      if (plan.links.size() >= kLinksPerLine) {
+        warn(areaName(area) + " has " + number(plan.links.size()) +
              " links: Squish 1.12 can crash on a message that arrives with few SEEN-BY lines "
              "into an area of about 90 links or more");
       }
     }
+    areaPlans_.push_back(std::move(plan));
   }
-  if (!anyPassive) {
-    return;
+  planPassive(passiveTags);
+  if (!image.unprotectedInbound.empty()) {
+    comments_.push_back("FastEcho's unprotected inbound " + shownText(image.unprotectedInbound) +
+                        " is not converted: Squish tosses only from the folders a NetFile line "
+                        "names");
   }
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
-    if (!nodes[n].passive()) {
+}
+
+void NodesPlan::planPassive(const std::vector<std::vector<std::string>>& passiveTags) {
+  const auto& nodes = in_.nodes.nodes();
+  for (std::size_t n = 0; n < passiveTags.size(); ++n) {
+    if (!nodes[n].passive) {
       continue;
     }
     counts_.passiveLinks += passiveTags[n].size();
@@ -730,8 +532,8 @@ void NodesPlan::planAreas() {
   }
 }
 
-void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
-  out.line(firstLine);
+void NodesPlan::header(std::string& out, std::string_view firstLine) const {
+  out.append(firstLine).append(end());
   std::string name = shownText(in_.inputName);
   if (name.size() > kCommentBytes) {
     // Its end, cut before a whole "%HH": a "%" only ever begins one.
@@ -743,276 +545,138 @@ void NodesPlan::header(Pieces& out, std::string_view firstLine) const {
     }
     name = "..." + name.substr(from);
   }
-  out.line("; from ", name, ", tolvane-nodes ", in_.version);
+  out.append("; from ").append(name).append(", tolvane-nodes ").append(in_.version).append(end());
 }
 
-// The head, then the addresses of `nodes`, at most `perLine` a line and
-// lines of at most `maxBytes` bytes with their line end; more lines of the
-// same head where needed.
-template <typename WriteHead>
-std::size_t NodesPlan::linksLines(Pieces* out, const WriteHead& writeHead, std::size_t headBytes,
-                                  std::size_t headRoom, std::span<const std::uint16_t> nodes,
-                                  std::size_t perLine, std::size_t maxBytes) const {
-  headBytes += lineEndText(lineEnd_).size();
+std::size_t NodesPlan::linksLines(std::string& out, std::string_view head,
+                                  std::span<const std::uint16_t> nodes, std::size_t perLine,
+                                  std::size_t maxBytes) const {
+  const std::string_view lineEnd = lineEndText(lineEnd_);
   std::size_t lines = 0;
   for (std::size_t at = 0; at < nodes.size(); ++lines) {
-    std::size_t bytes = headBytes;
-    const std::size_t most = std::min(perLine, nodes.size() - at);
-    // Whether the line holds them all however long each is.
-    const bool allFit = bytes + most * longestAddress_ <= maxBytes;
-    if (out == nullptr) {
-      // Only the line breaks.
-      if (allFit) {
-        at += most;
-        continue;
+    out += head;
+    std::size_t bytes = head.size() + lineEnd.size();
+    for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
+      const std::string& link = linkTexts_[nodes[at]];
+      if (k != 0 && bytes + link.size() > maxBytes) {
+        break;
       }
-      for (std::size_t k = 0; k < most; ++k, ++at) {
-        const std::size_t size = addressSlots_[nodes[at]].size;
-        if (k != 0 && bytes + size > maxBytes) {
-          break;
-        }
-        bytes += size;
-      }
-      continue;
+      out += link;
+      bytes += link.size();
     }
-    // Room for the head and a whole line's slots at once: every slot is
-    // copied whole, the cursor then kept past its text.
-    char* to = writeHead(out->room(headRoom + most * kAddressSlot + 2));
-    const AddressSlot* const slots = addressSlots_.data();
-    if (allFit && longestAddress_ < kAddressSlot / 2) {
-      // Every text fits the first half of its slot.
-#pragma GCC unroll 4
-      for (const std::uint16_t n : nodes.subspan(at, most)) {
-        std::memcpy(to, &slots[n], kAddressSlot / 2);
-        to += slots[n].size;
-      }
-      at += most;
-    } else if (allFit) {
-      for (const std::uint16_t n : nodes.subspan(at, most)) {
-        std::memcpy(to, &slots[n], kAddressSlot);
-        to += slots[n].size;
-      }
-      at += most;
-    } else {
-      for (std::size_t k = 0; k < most; ++k, ++at) {
-        const AddressSlot& slot = slots[nodes[at]];
-        if (k != 0 && bytes + slot.size > maxBytes) {
-          break;
-        }
-        std::memcpy(to, &slot, kAddressSlot);
-        to += slot.size;
-        bytes += slot.size;
-      }
-    }
-    out->advance(out->lineEnd(to));
+    out += lineEnd;
   }
   return lines;
 }
 
-std::size_t NodesPlan::linksLine(Pieces* out, std::initializer_list<std::string_view> head,
-                                 std::span<const std::uint16_t> nodes, std::size_t perLine,
-                                 std::size_t maxBytes) const {
-  std::size_t headBytes = 0;
-  for (const std::string_view piece : head) {
-    headBytes += piece.size();
-  }
-  const auto writeHead = [head](char* to) {
-    for (const std::string_view piece : head) {
-      to = std::copy(piece.begin(), piece.end(), to);
-    }
-    return to;
-  };
-  return linksLines(out, writeHead, headBytes, headBytes, nodes, perLine, maxBytes);
-}
-
-void NodesPlan::planSend() {
-  // Each node's kind: its flavour and whether it is sent bare packets.
+void NodesPlan::writeRoute() {
+  // One Send line a flavour and packing, the groups in the order of their
+  // first node, each group's nodes in node order.
+  std::vector<std::pair<std::string, std::vector<std::uint16_t>>> groups;
   const auto& nodes = in_.nodes.nodes();
-  std::array<std::uint16_t, kSendKinds> members{};
-  std::array<std::uint8_t, kSendKinds> rank{};
-  std::uint8_t kinds = 0;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    const std::size_t kind = nodePlans_[n].sendKind();
-    if (members[kind]++ == 0) {
-      rank[kind] = kinds++;
+    const NodePlan& plan = nodePlans_[n];
+    const std::string head = "Send " + flavourName(plan.flavour) + (plan.noArc ? " NoArc" : "");
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&head](const auto& g) { return g.first == head; });
+    if (group == groups.end()) {
+      group = groups.insert(groups.end(), {head, {}});
     }
+    group->second.push_back(static_cast<std::uint16_t>(n));
   }
-  // The groups in the order of their first node, each one's nodes in node
-  // order.
-  sendGroups_.resize(kinds);
-  for (std::size_t kind = 0; kind < kSendKinds; ++kind) {
-    if (members[kind] != 0) {
-      sendGroups_[rank[kind]] = {static_cast<std::uint8_t>(kind), 0, members[kind]};
-    }
-  }
-  std::uint16_t start = 0;
-  for (SendGroup& group : sendGroups_) {
-    group.start = start;
-    start = static_cast<std::uint16_t>(start + group.count);
-  }
-  std::array<std::uint16_t, kSendKinds> next{};
-  for (const SendGroup& group : sendGroups_) {
-    next[group.kind] = group.start;
-  }
-  sendOrder_.resize(nodes.size());
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
-    const std::size_t kind = nodePlans_[n].sendKind();
-    sendOrder_[next[kind]++] = static_cast<std::uint16_t>(n);
+  header(route_, kRouteFirstLine);
+  for (const auto& [head, members] : groups) {
+    counts_.sendLines += linksLines(route_, head, members, kRoutePerLine, kRouteLineBytes);
   }
 }
 
-std::size_t NodesPlan::sendLines(Pieces* out) const {
-  std::size_t lines = 0;
-  for (const SendGroup& group : sendGroups_) {
-    lines +=
-        linksLine(out, {"Send ", kFlavours[group.kind / 2u], group.kind % 2 != 0 ? " NoArc" : ""},
-                  std::span<const std::uint16_t>(sendOrder_).subspan(group.start, group.count),
-                  kRoutePerLine, kRouteLineBytes);
-  }
-  return lines;
-}
-
-bool NodesPlan::writeRoute(platform::TextSink& sink) const {
-  Pieces out(sink, lineEnd_);
-  header(out, kRouteFirstLine);
-  sendLines(&out);
-  return out.finish();
-}
-
-bool NodesPlan::writeNodes(platform::TextSink& sink) const {
-  Pieces out(sink, lineEnd_);
+void NodesPlan::writeNodes() {
+  std::string& out = nodes_;
+  const std::string e = end();
   header(out, kNodesFirstLine);
-  out.line("Routing ROUTE.CFG");
+  out.append("Routing ROUTE.CFG").append(e);
   if (checkZones_) {
-    out.line("; Two nodes differ only in their zone: without CheckZones Squish would match");
-    out.line("; their passwords and links without zones and take them for one.");
-    out.line("CheckZones");
+    out.append("; Two nodes differ only in their zone: without CheckZones Squish would match")
+        .append(e);
+    out.append("; their passwords and links without zones and take them for one.").append(e);
+    out.append("CheckZones").append(e);
   }
   if (secure_) {
-    out.line("; Squish checks packet passwords only in secure mode: a packet with a wrong");
-    out.line("; password is set aside (.bad), and echomail from a node that is not a link of");
-    out.line("; its area goes to the bad area.");
-    out.line("Secure");
+    out.append("; Squish checks packet passwords only in secure mode: a packet with a wrong")
+        .append(e);
+    out.append("; password is set aside (.bad), and echomail from a node that is not a link of")
+        .append(e);
+    out.append("; its area goes to the bad area.").append(e);
+    out.append("Secure").append(e);
   }
   if (attach_) {
-    out.line("; FastEcho's mailer reads netmail file attaches: Squish sends each bundle as an");
-    out.line("; attach through the netmail area instead of a BinkleyTerm outbound.");
-    out.line("ArcmailAttach");
+    out.append("; FastEcho's mailer reads netmail file attaches: Squish sends each bundle as an")
+        .append(e);
+    out.append("; attach through the netmail area instead of a BinkleyTerm outbound.").append(e);
+    out.append("ArcmailAttach").append(e);
     if (!zoneOutbounds_.empty()) {
-      out.line("; Bundles of these zones would take the names of another zone's in one folder:");
-      out.line("; each gets a folder of its own (the mailer follows the attach's path).");
+      out.append("; Bundles of these zones would take the names of another zone's in one folder:")
+          .append(e);
+      out.append("; each gets a folder of its own (the mailer follows the attach's path).")
+          .append(e);
       for (const std::string& line : zoneOutbounds_) {
-        out.line(line);
+        out.append(line).append(e);
       }
     }
   }
   const auto& nodes = in_.nodes.nodes();
-  // "Password", the address slot with its blank, a blank and the password:
-  // each copied whole into room for them all (the password's whole field),
-  // the cursor then kept past its text.
-  constexpr std::string_view kPassword = "Password";
-  constexpr std::size_t kPasswordField = layout::node::password.size;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (nodePlans_[n].password) {
-      char* to = out.room(kPassword.size() + kAddressSlot + 1 + kPasswordField + 2);
-      std::memcpy(to, kPassword.data(), kPassword.size());
-      to += kPassword.size();
-      std::memcpy(to, &addressSlots_[n], kAddressSlot);
-      to += addressSlots_[n].size;
-      *to++ = ' ';
-      std::memcpy(to, nodes[n].password.data(), kPasswordField);
-      to += nodes[n].password.size();
-      out.advance(out.lineEnd(to));
+      out.append("Password").append(linkTexts_[n]).append(" ").append(nodes[n].password).append(e);
     }
   }
-  // Each packer entry's nodes in node order, the entries one after the
-  // other in one list: counted, then placed.
-  const ConstHeader header = in_.image.header();
-  constexpr std::size_t kPackers = layout::header::kPackers;
-  std::array<std::uint16_t, kPackers + 1> packStart{};
-  for (const NodePlan& plan : nodePlans_) {
-    if (plan.pack >= 0) {
-      ++packStart[static_cast<std::size_t>(plan.pack) + 1];
-    }
-  }
-  for (std::size_t k = 0; k < kPackers; ++k) {
-    packStart[k + 1] = static_cast<std::uint16_t>(packStart[k + 1] + packStart[k]);
-  }
-  std::vector<std::uint16_t> packed(packStart[kPackers]);
-  std::array<std::uint16_t, kPackers> packNext{};
-  std::copy_n(packStart.begin(), kPackers, packNext.begin());
+  // Each usable packer entry's nodes, in node order.
+  std::vector<std::vector<std::uint16_t>> packed(in_.image.packers.size());
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (nodePlans_[n].pack >= 0) {
-      packed[packNext[static_cast<std::size_t>(nodePlans_[n].pack)]++] =
-          static_cast<std::uint16_t>(n);
+      packed[static_cast<std::size_t>(nodePlans_[n].pack)].push_back(static_cast<std::uint16_t>(n));
     }
   }
-  for (std::size_t k = 0; k < kPackers; ++k) {
+  for (std::size_t k = 0; k < packed.size(); ++k) {
     if (packerUsable_[k]) {
-      linksLine(&out, {"Pack ", header.packerName(k)},
-                std::span<const std::uint16_t>(packed).subspan(packStart[k],
-                                                               packStart[k + 1] - packStart[k]),
-                kLinksPerLine, kConfigLineBytes);
+      counts_.packLines += linksLines(out, "Pack " + std::string(in_.image.packers[k].name),
+                                      packed[k], kLinksPerLine, kConfigLineBytes);
     }
   }
   for (const AreaPlan& plan : areaPlans_) {
-    const AreaRecord area = in_.image.area(plan.area);
-    const auto links = plan.activeLinks();
+    const AreaRecord& area = in_.image.areas[plan.area];
     if (plan.line == AreaLine::Links) {
-      // "EchoArea ", the tag, a blank, the path and its storage flag: each
-      // field copied whole, the cursor then kept past its text.
-      constexpr std::string_view kEchoArea = "EchoArea ";
-      constexpr std::size_t kHeadRoom = kEchoArea.size() + kTagSize + 1 + kPathSize + 3;
-      const std::uint8_t* const tag = area.field(layout::area::tag).data();
-      const std::uint8_t* const path = area.field(layout::area::path).data();
-      const char letter = StorageLetters[area.storage()];
-      const auto writeHead = [&](char* to) {
-        std::memcpy(to, kEchoArea.data(), kEchoArea.size());
-        to += kEchoArea.size();
-        std::memcpy(to, tag, kTagSize);
-        to += plan.tagSize;
-        *to++ = ' ';
-        std::memcpy(to, path, kPathSize);
-        to += plan.pathSize;
-        to[0] = ' ';
-        to[1] = '-';
-        to[2] = letter;
-        return to + 3;
-      };
-      linksLines(&out, writeHead, kEchoArea.size() + plan.tagSize + 1 + plan.pathSize + 3,
-                 kHeadRoom, links, kLinksPerLine, kConfigLineBytes);
+      linksLines(out,
+                 "EchoArea " + std::string(area.tag) + " " + plan.path + " -" +
+                     StorageLetters[area.storage],
+                 plan.links, kLinksPerLine, kConfigLineBytes);
     } else if (plan.line == AreaLine::Passthrough) {
-      linksLine(
-          &out,
-          {"EchoArea ", area.tag(), " ", linePath(plan), " -0 -$",
-           extras_[plan.extra].pAddressSize == 0 ? "" : " -p", extras_[plan.extra].pAddressText()},
-          links, kLinksPerLine, kConfigLineBytes);
+      linksLines(out,
+                 "EchoArea " + std::string(area.tag) + " " + plan.path + " -0 -$" +
+                     (plan.pAddress.empty() ? "" : " -p" + plan.pAddress),
+                 plan.links, kLinksPerLine, kConfigLineBytes);
     }
   }
-  // What is left behind, as comments. An area commented on has links, so
-  // without links left behind no area is looked at.
-  const std::size_t looked = counts_.linksLeftBehind == 0 ? 0 : areaPlans_.size();
-  for (const AreaPlan& plan : std::span(areaPlans_).first(looked)) {
+  // What is left behind, as comments.
+  for (const AreaPlan& plan : areaPlans_) {
     if (plan.line != AreaLine::Comment) {
       continue;
     }
-    const AreaRecord area = in_.image.area(plan.area);
     std::string text =
-        "not converted, " + areaName(area) + " (" + extras_[plan.extra].why + "), links:";
-    for (const std::uint16_t n : plan.activeLinks()) {
+        "not converted, " + areaName(in_.image.areas[plan.area]) + " (" + plan.why + "), links:";
+    for (const std::uint16_t n : plan.links) {
       const std::string address = addressText(nodes[n].address);
       if (text.size() + 1 + address.size() > kCommentBytes) {
-        out.line("; ", text);
+        out.append("; ").append(text).append(e);
         text = "  ...";
       }
       text += " " + address;
     }
-    out.line("; ", text);
+    out.append("; ").append(text).append(e);
   }
   for (const std::string& comment : comments_) {
-    out.line("; ", comment);
+    out.append("; ").append(comment).append(e);
   }
-  return out.finish();
 }
 
 }  // namespace tolvane

@@ -2,12 +2,13 @@
 
 #include "squish/config_text.h"
 #include "squish/output_file.h"
+#include "squish/text_pieces.h"
 
 namespace tolvane {
 
-void writeSquishConfig(ConfigImage& image, const AreaList& alist, AddressText& addrText,
+void writeSquishConfig(const ConfigImage& image, const AreaList& alist, AddressText& addrText,
                        AddressMode mode, std::string_view argv0, PathBuffer& pathBuffer) {
-  SquishText text(image, alist, addrText, mode);
+  TextFile text(squishText(image, alist, addrText, mode));
   writeOutputFile("SQUISH.CFG", text, argv0, pathBuffer);
 }
 

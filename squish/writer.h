@@ -12,7 +12,7 @@ namespace tolvane {
 
 // The last stage: builds the text of SQUISH.CFG and writes it to the current
 // directory.
-void writeSquishConfig(ConfigImage& image, const AreaList& alist, AddressText& addrText,
+void writeSquishConfig(const ConfigImage& image, const AreaList& alist, AddressText& addrText,
                        AddressMode mode, std::string_view argv0, PathBuffer& pathBuffer);
 
 }  // namespace tolvane

@@ -11,6 +11,7 @@
 
 #include "base/stop.h"
 #include "fastecho/checks.h"
+#include "fastecho/revision5.h"
 #include "messages.h"
 #include "rows.h"
 #include "sandbox.h"
@@ -458,7 +459,7 @@ void dirtyHeap(std::size_t bytes) {
 
 struct ShortReadCase : support::Row {
   int line;
-  tolvane::Block<std::uint8_t> tolvane::ConfigImage::*block;
+  tolvane::Block<std::uint8_t> tolvane::Revision5File::*block;
   std::size_t size;  // of the block
   std::size_t from;  // where in the file its read starts
   std::size_t got;   // bytes the read can fill
@@ -473,11 +474,11 @@ class ShortReads : public testing::TestWithParam<ShortReadCase> {};
 TEST_P(ShortReads, LeaveTheRestOfTheBlockClear) {
   const ShortReadCase& c = GetParam();
   HeldSource in = c.source();
-  tolvane::ConfigImage image;
+  tolvane::Revision5File image;
   dirtyHeap(c.size);
   int line = 0;
   try {
-    tolvane::loadImage(in, image);
+    tolvane::loadRevision5(in, image);
   } catch (const tolvane::Stop& stop) {
     line = stop.assertionLine();
   }
@@ -508,17 +509,17 @@ const std::size_t kNodesAt = fixture::kHeaderSize + kAkaJunk;
 INSTANTIATE_TEST_SUITE_P(
     SixteenBitBlocks, ShortReads,
     testing::Values(
-        ShortReadCase{"Junk", checks::kJunkRead.line, &tolvane::ConfigImage::junk, 30000,
+        ShortReadCase{"Junk", checks::kJunkRead.line, &tolvane::Revision5File::junk, 30000,
                       fixture::kHeaderSize, kGoodSize - fixture::kHeaderSize,
                       [] { return HeldSource(withImage([](Image& i) { i.offset = 30000; })); }},
-        ShortReadCase{"Nodes", checks::kNodesRead.line, &tolvane::ConfigImage::nodes,
+        ShortReadCase{"Nodes", checks::kNodesRead.line, &tolvane::Revision5File::nodes,
                       200 * fixture::kNodeSize, kNodesAt, 199 * fixture::kNodeSize + 100,
                       [] { return cutImage(200, 1, fixture::kAreaSize + 206); }},
-        ShortReadCase{"Areas", checks::kAreasRead.line, &tolvane::ConfigImage::areas,
+        ShortReadCase{"Areas", checks::kAreasRead.line, &tolvane::Revision5File::areas,
                       300 * fixture::kAreaSize, kNodesAt + fixture::kNodeSize,
                       299 * fixture::kAreaSize + 10, [] { return cutImage(1, 300, 154); }},
         ShortReadCase{
-            "Tail", checks::kTailRead.line, &tolvane::ConfigImage::tail, 40000, kGoodSize, 30000,
+            "Tail", checks::kTailRead.line, &tolvane::Revision5File::tail, 40000, kGoodSize, 30000,
             [] {
               return HeldSource(withImage([](Image& i) { i.tail.assign(30000, 0x55); }), 10000);
             }}),

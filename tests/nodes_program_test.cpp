@@ -509,10 +509,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCase{{"RevisionCheck"},
                                 [] {
                                   Image image = twoNodes();
-                                  image.revision = 6;
+                                  image.revision = 7;
                                   return image;
                                 },
-                                "tolvane-nodes: FASTECHO.CFG: its format revision is 6, not 5 "
+                                "tolvane-nodes: FASTECHO.CFG: its format revision is 7, not 5 "
                                 "(FastEcho 1.41 writes revision 5; 1.42 and later write 6, "
                                 "which tolvane does not read) (check 51); nothing is written\n"},
                     RefusedCase{

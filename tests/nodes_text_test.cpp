@@ -39,9 +39,8 @@ Planned plan(const fixture::Bytes& bytes, const std::optional<std::string>& squi
   tolvane::MemorySource in(bytes);
   const auto image = std::make_unique<tolvane::ConfigImage>();
   tolvane::loadImage(in, *image);
-  tolvane::AreaList alist;
-  tolvane::orderAreas(*image, alist);
-  const tolvane::NodeList nodes(*image, image->nodeCount());
+  const tolvane::AreaList alist = tolvane::orderAreas(*image);
+  const tolvane::NodeList nodes(*image);
   std::optional<tolvane::ExistingSquish> facts;
   if (squish) {
     facts = tolvane::readExistingSquish(*squish);
@@ -49,10 +48,8 @@ Planned plan(const fixture::Bytes& bytes, const std::optional<std::string>& squi
   const tolvane::NodesPlan made(
       {*image, alist, nodes, facts ? &*facts : nullptr, name, tolvane::kVersion});
   Planned out;
-  tolvane::StringSink route(out.route);
-  made.writeRoute(route);
-  tolvane::StringSink text(out.nodes);
-  made.writeNodes(text);
+  out.route = made.routeText();
+  out.nodes = made.nodesText();
   out.warnings = made.warnings();
   return out;
 }
@@ -219,13 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
             {misread("FASTECHO_NETMAIL_DIRECTORY",
                      "its tag is also that of the netmail area tolvane writes, without "
                      "regard to case")}},
-        PlanCase{
-            {"LineFeedInAPathGetsNoLinksLine"},
-            oneNodeWith([](Image& image) { image.areas[0].path = "C:\\MSG\nONE"; }),
-            kSecureOn,
-            "",
-            {misread("ONE",
-                     "its path holds a line feed or Ctrl-Z, where the line or the file ends")}},
+        // tolvane refuses an area it writes with such a path; a passthrough
+        // area, which it does not write, is left out here.
+        PlanCase{{"CarriageReturnInAPassthroughPathLeavesItOut"},
+                 oneNodeWith([](Image& image) {
+                   image.areas[0].storage = 7;
+                   image.areas[0].path = "C:\\MSG\rONE";
+                 }),
+                 kSecureOn,
+                 "",
+                 {"passthrough area ONE left out: its path holds a CR, line feed or Ctrl-Z, where "
+                  "the line or the file ends"}},
         PlanCase{{"PasswordFillingItsFieldGetsNoPasswordLine"},
                  oneNodeWith([](Image& image) { image.nodeRecords[0].password = "NINECHARS"; }),
                  kSecureOn,

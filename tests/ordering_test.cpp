@@ -145,16 +145,15 @@ void expectEveryPairInOrder(const Image& image, int round) {
   tolvane::MemorySource in(bytes);
   tolvane::ConfigImage loaded;
   tolvane::loadImage(in, loaded);
-  tolvane::AreaList alist;
-  tolvane::orderAreas(loaded, alist);
+  const tolvane::AreaList alist = tolvane::orderAreas(loaded);
   ASSERT_EQ(alist.size(), image.areas.size());
   for (std::size_t i = 0; i < alist.size(); ++i) {
     for (std::size_t j = i + 1; j < alist.size(); ++j) {
-      const tolvane::AreaRecord first = loaded.area(alist[i]);
-      const tolvane::AreaRecord second = loaded.area(alist[j]);
+      const tolvane::AreaRecord& first = loaded.areas[alist[i]];
+      const tolvane::AreaRecord& second = loaded.areas[alist[j]];
       const int order = tolvane::compareAreas(first, second);
       ASSERT_LE(order, 0) << "round " << round << ": entries " << i << " and " << j;
-      if (order == 0 && first.type() == second.type()) {
+      if (order == 0 && first.type == second.type) {
         ASSERT_LT(alist[i], alist[j]) << "round " << round << ": entries " << i << " and " << j;
       }
     }
@@ -165,7 +164,7 @@ void expectEveryPairInOrder(const Image& image, int round) {
   }
   tolvane::AddressText addrText;
   const std::vector<std::string> tags =
-      areaTags(tolvane::buildSquishText(loaded, alist, addrText, tolvane::AddressMode::FourD));
+      areaTags(tolvane::squishText(loaded, alist, addrText, tolvane::AddressMode::FourD));
   EXPECT_EQ(tags, listed) << "round " << round;
   expectEachAreaOnce(image, tags);
 }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "fastecho/loader.h"
 #include "rows.h"
 #include "sandbox.h"
 #include "squish/config_text.h"
+#include "squish/text_pieces.h"
 
 namespace {
 
@@ -314,24 +316,23 @@ TEST(TextFields, TagsAndPathsOfEveryLength) {
         {.tag = storedTag, .storage = storage, .path = storedPath, .orderText = ""});
     wanted += line::echoArea(tag, path, storage, "2:240/1.0");
   }
-  ASSERT_GT(wanted.size(), tolvane::SquishText::kPieceSize);
+  ASSERT_GT(wanted.size(), tolvane::kPieceSize);
   const std::string written = convert(image, "-4d");
   EXPECT_EQ(written.substr(written.find("\r\nEchoArea ") + 2), wanted);
 }
 
 // The text as the writer makes it in memory, from an image loaded here.
 struct Made {
-  explicit Made(const Image& built, tolvane::AddressMode mode) : mode(mode), bytes(built.bytes()) {
+  explicit Made(const Image& built, tolvane::AddressMode mode) : bytes(built.bytes()) {
     tolvane::MemorySource in(bytes);
     tolvane::loadImage(in, image);
-    tolvane::orderAreas(image, alist);
+    const tolvane::AreaList alist = tolvane::orderAreas(image);
+    tolvane::AddressText addrText;
+    text = std::make_unique<tolvane::TextFile>(tolvane::squishText(image, alist, addrText, mode));
   }
-  tolvane::AddressMode mode;
   fixture::Bytes bytes;
   tolvane::ConfigImage image;
-  tolvane::AreaList alist;
-  tolvane::AddressText addrText;
-  tolvane::SquishText text{image, alist, addrText, mode};
+  std::unique_ptr<tolvane::TextFile> text;
 };
 
 // Keeps the pieces it is given; refuses the one numbered `refuse`.
@@ -362,12 +363,12 @@ TEST(Pieces, TheSameTextEachTimeAndAPieceAtATime) {
     Made made(image, mode == "-4d" ? tolvane::AddressMode::FourD : tolvane::AddressMode::FiveD);
     Pieces first;
     Pieces second;
-    ASSERT_TRUE(made.text.writeTo(first));
-    ASSERT_TRUE(made.text.writeTo(second));
+    ASSERT_TRUE(made.text->writeTo(first));
+    ASSERT_TRUE(made.text->writeTo(second));
     EXPECT_EQ(first.pieces, second.pieces) << mode;
     std::string whole;
     for (const std::string& piece : first.pieces) {
-      EXPECT_LE(piece.size(), tolvane::SquishText::kPieceSize);
+      EXPECT_LE(piece.size(), tolvane::kPieceSize);
       EXPECT_FALSE(piece.empty());
       whole += piece;
     }
@@ -375,7 +376,7 @@ TEST(Pieces, TheSameTextEachTimeAndAPieceAtATime) {
     EXPECT_EQ(whole, convert(image, mode)) << mode;
 
     Pieces refusing(0);
-    EXPECT_FALSE(made.text.writeTo(refusing));
+    EXPECT_FALSE(made.text->writeTo(refusing));
     EXPECT_EQ(refusing.pieces.size(), 1u);
   }
 }

@@ -16,8 +16,9 @@
 #include "base/stop.h"
 #include "base/version.h"
 #include "fastecho/check_words.h"
-#include "fastecho/loader.h"
 #include "fastecho/nodes.h"
+#include "fastecho/read_any.h"
+#include "fastecho/revision5.h"
 #include "fastecho/shown_text.h"
 #include "fastecho/source.h"
 #include "platform/platform.h"
@@ -157,40 +158,29 @@ std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
-struct Loaded {
-  std::unique_ptr<ConfigImage> image = std::make_unique<ConfigImage>();
-  AreaList alist;
-};
-
-// Loads as tolvane does and lists the areas in FASTECHO.CFG's order (Squish
-// joins a tag's links to its area wherever they come, so NODES.CFG needs
-// no sort); where tolvane would stop or refuse, the words tolvane-show
-// gives, for a message.
-std::optional<std::string> load(FileSource& in, Loaded& loaded) {
-  LoadProgress progress;
-  std::optional<int> check;
-  try {
-    loadImage(in, *loaded.image);
-  } catch (const Stop& stop) {
-    if (stop.kind() != Stop::Kind::Assertion) {
-      throw;
-    }
-    check = stop.assertionLine();
-    progress.stoppedAt = check;
+// Reads the input with the reader its revision chooses and lists the areas
+// in FASTECHO.CFG's order (Squish joins a tag's links to its area wherever
+// they come, so NODES.CFG needs no sort); where the converter would stop or
+// refuse, the words tolvane-show gives, for a message.
+std::optional<std::string> load(FileSource& in, std::string_view name, ConfigImage& image,
+                                AreaList& alist) {
+  const ReadOutcome outcome = readAnyRevision(in, kName, name, image);
+  if (outcome.layoutStop) {
+    return *outcome.layoutStop;
   }
-  progress.bytesRead = in.position();
+  std::optional<int> check = outcome.check;
   if (!check) {
     // The bytes after the area table only count for the loader's checks.
-    // Given back at once, before anything else is held, they lie on top of
-    // what is held, and what is read and made from here on takes their room.
-    loaded.image->tail = {};
-    const std::vector<Refusal> refusals = findRefusals(*loaded.image);
+    if (image.revision5File != nullptr) {
+      image.revision5File->tail = {};
+    }
+    const std::vector<Refusal> refusals = findRefusals(image);
     if (!refusals.empty()) {
-      return "tolvane refuses this file and writes no SQUISH.CFG: " +
-             shownText(refusals.front().what);
+      return std::string(image.converter) +
+             " refuses this file and writes no SQUISH.CFG: " + shownText(refusals.front().what);
     }
     try {
-      listAreas(*loaded.image, loaded.alist);
+      alist = listAreas(image);
     } catch (const Stop& stop) {
       if (stop.kind() != Stop::Kind::Assertion) {
         throw;
@@ -199,7 +189,8 @@ std::optional<std::string> load(FileSource& in, Loaded& loaded) {
     }
   }
   if (check) {
-    return checkWords(*check, *loaded.image, progress) + " (check " + std::to_string(*check) + ")";
+    return checkWords(*check, *image.revision5File, outcome.progress) + " (check " +
+           std::to_string(*check) + ")";
   }
   return std::nullopt;
 }
@@ -270,8 +261,9 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
     write(stderr, prefix + shownText(name) + ": cannot open the file\n");
     return 2;
   }
-  Loaded loaded;
-  if (const auto why = load(in, loaded)) {
+  ConfigImage image;
+  AreaList alist;
+  if (const auto why = load(in, shownText(name), image, alist)) {
     in.close();
     write(stderr, prefix + shownText(name) + ": " + *why + "; nothing is written\n");
     return 1;
@@ -294,10 +286,9 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
       squishFile.read() ? std::optional(readExistingSquish(squishFile.bytes)) : std::nullopt;
   // Made after the files are read, so that the room its building takes and
   // gives back serves the plan.
-  const NodeList nodes(*loaded.image, loaded.image->nodeCount());
+  const NodeList nodes(image);
 
-  const NodesPlan plan(
-      {*loaded.image, loaded.alist, nodes, squish ? &*squish : nullptr, name, kVersion});
+  const NodesPlan plan({image, alist, nodes, squish ? &*squish : nullptr, name, kVersion});
   std::vector<std::string> warnings = plan.warnings();
   if (route.unreadable()) {
     warnings.push_back(

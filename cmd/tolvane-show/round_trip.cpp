@@ -7,6 +7,7 @@
 #include "description/description.h"
 #include "description/image_builder.h"
 #include "fastecho/loader.h"
+#include "fastecho/revision6.h"
 #include "fastecho/source.h"
 #include "squish/address_text.h"
 #include "squish/config_text.h"
@@ -23,16 +24,25 @@ struct Conversion {
   bool operator==(const Conversion&) const = default;
 };
 
+// The name the in-process runs give the input.
+constexpr std::string_view kName = "FASTECHO.CFG";
+
+// tolvane for revision 5, tolvane6 for a file whose revision word is 6.
 Conversion convert(std::span<const std::uint8_t> bytes, tolvane::AddressMode mode) {
-  const auto image = std::make_unique<tolvane::ConfigImage>();
+  const bool revision6 = bytes.size() >= 2 && bytes[0] == 6 && bytes[1] == 0;
+  const std::string_view argv0 = revision6 ? "tolvane6" : "tolvane";
+  tolvane::ConfigImage image;
   try {
     tolvane::MemorySource source(bytes);
-    tolvane::loadImage(source, *image);
-    tolvane::refuseUnconvertible(*image, "tolvane");
-    tolvane::AreaList alist;
-    tolvane::orderAreas(*image, alist);
+    if (revision6) {
+      tolvane::readRevision6(source, {argv0, kName}, image);
+    } else {
+      tolvane::loadImage(source, image);
+    }
+    tolvane::refuseUnconvertible(image, argv0);
+    const tolvane::AreaList alist = tolvane::orderAreas(image);
     tolvane::AddressText addrText;
-    return {tolvane::buildSquishText(*image, alist, addrText, mode), 0};
+    return {tolvane::squishText(image, alist, addrText, mode), 0};
   } catch (const tolvane::Stop& stop) {
     return {stop.errorText(), stop.status()};
   }
@@ -40,7 +50,7 @@ Conversion convert(std::span<const std::uint8_t> bytes, tolvane::AddressMode mod
 
 tolvane::Shown show(std::span<const std::uint8_t> bytes) {
   tolvane::MemorySource source(bytes);
-  return tolvane::showConfiguration(source);
+  return tolvane::showConfiguration(source, kName);
 }
 
 // The first line where two texts differ, both ways.

@@ -10,9 +10,11 @@
 #include "description/describe.h"
 #include "fastecho/area_keywords.h"
 #include "fastecho/check_words.h"
-#include "fastecho/loader.h"
 #include "fastecho/nodes.h"
 #include "fastecho/packet_password.h"
+#include "fastecho/read_any.h"
+#include "fastecho/revision5.h"
+#include "fastecho/revision6.h"
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/nodes_text.h"
@@ -44,12 +46,12 @@ std::string counted(const std::vector<std::size_t>& counts, const Names& names) 
 }
 
 std::string keyword(std::uint8_t type) {
-  return type <= layout::area::kLastType ? std::string(AreaKeywords[type]) : "type " + number(type);
+  return type < AreaKeywords.size() ? std::string(AreaKeywords[type]) : "type " + number(type);
 }
 
 // Why an area that is not exported gets no line: its storage by name.
 std::string storageWords(std::uint8_t storage) {
-  const std::string_view name = StorageNames[storage];
+  const std::string_view name = storageName(storage);
   if (name.empty()) {
     return "storage code " + number(storage);
   }
@@ -57,14 +59,16 @@ std::string storageWords(std::uint8_t storage) {
          number(storage) + ")";
 }
 
+// FastEcho's Hudson board word: 1 to 200 a board, 0x4000 none, 0x8000 a
+// deleted area.
 std::string boardWords(std::uint16_t board) {
-  if (board >= 1 && board <= layout::area::kLastHudsonBoard) {
+  if (board >= 1 && board <= 200) {
     return "Hudson board " + number(board);
   }
-  if (board == layout::area::kNoBoard) {
+  if (board == 0x4000) {
     return "no Hudson board";
   }
-  if (board == layout::area::kDeleted) {
+  if (board == 0x8000) {
     return "marked deleted (board 0x8000)";
   }
   return "board word " + number(board);
@@ -74,21 +78,20 @@ std::string boardWords(std::uint16_t board) {
 // what it leaves behind.
 class Commentary {
  public:
-  Commentary(const ConfigImage& image, const LoadProgress& progress, std::optional<int> check,
+  Commentary(const ConfigImage& image, const ReadOutcome& outcome,
              const std::vector<Refusal>& refusals, const AreaList& alist)
       : image_(image),
-        progress_(progress),
-        check_(check),
+        outcome_(outcome),
         refusals_(refusals),
-        areas_(areasRead(image, progress)),
-        nodes_(nodesRead(image, progress)),
-        nodeList_(image, nodes_),
+        areas_(image.areas.size()),
+        nodes_(image.nodes.size()),
+        nodeList_(image),
         place_(areas_, 0),
         refusal_(areas_, nullptr),
         recordNode_(nodes_, 0),
         recordNotice_(nodes_, nullptr) {
     for (std::size_t i = 0; i < alist.size(); ++i) {
-      if (image.area(alist[i]).exported()) {
+      if (image.areas[alist[i]].exported()) {
         place_[alist[i]] = ++written_;
       }
     }
@@ -104,15 +107,15 @@ class Commentary {
       recordNotice_[notice.record] = &notice;
     }
     // What tolvane-nodes would write, for the links it carries: nothing at
-    // all for a file tolvane refuses or stops at.
-    if (!check_ && refusals_.empty()) {
+    // all for a file the converter refuses or stops at.
+    if (!outcome_.stopped() && refusals_.empty()) {
       plan_.emplace(NodesPlan::Input{image, alist, nodeList_, nullptr, "", kVersion});
     }
   }
 
   description::Notes notes() {
     description::Notes notes;
-    if (!progress_.stoppedAt || *progress_.stoppedAt != 50) {
+    if (!headerShort()) {
       notes.header = originLines();
       const std::vector<std::string> table = packerTable();
       notes.header.insert(notes.header.end(), table.begin(), table.end());
@@ -123,11 +126,11 @@ class Commentary {
       notes.nodes.push_back(nodeNotes(r));
     }
     for (std::size_t i = 0; i < areas_; ++i) {
-      const AreaRecord area = image_.area(i);
+      const AreaRecord& area = image_.areas[i];
       const std::string name = areaName(i);
       notes.areas.push_back({name + ": " + fate(i, area),
-                             name + ", FastEcho 1.41: " + origin(area.originChoice()) + "; " +
-                                 boardWords(area.board()),
+                             name + ", " + std::string(image_.writer) + ": " + origin(area.origin) +
+                                 "; " + boardWords(area.board),
                              name + " links: " + links(area)});
     }
     notes.closing = closing();
@@ -135,26 +138,38 @@ class Commentary {
   }
 
  private:
+  // The words of the header cut short: check 50, or a revision-6 file
+  // shorter than its header.
+  bool headerShort() const {
+    return outcome_.check == 50 ||
+           (image_.revision6File != nullptr && image_.revision6File->size < kHeaderSize);
+  }
+
   std::string origin(std::size_t k) const {
-    const std::string_view text = image_.header().originLine(k);
+    if (k >= image_.originLines.size()) {
+      return "origin line " + number(k) + " (none)";
+    }
+    const std::string_view text = image_.originLines[k];
     return "origin line " + number(k) + (text.empty() ? " (empty)" : " (" + shownText(text) + ")");
   }
 
   std::vector<std::string> originLines() const {
     std::vector<std::string> lines = {
-        "FastEcho 1.41 keeps eight origin lines of 56 bytes from the start of the origin, and "
-        "each area chooses one; tolvane writes only the Origin line, the origin statement:"};
+        std::string(image_.writer) + " keeps " + std::string(image_.originsAt) +
+        ", and each area chooses one; " + std::string(image_.converter) +
+        " writes only the Origin line, the origin statement:"};
     std::size_t empty = 0;
-    for (std::size_t k = 0; k < layout::header::kOriginLines; ++k) {
-      if (image_.header().originLine(k).empty()) {
+    for (std::size_t k = 0; k < image_.originLines.size(); ++k) {
+      if (image_.originLines[k].empty()) {
         ++empty;
       } else {
         lines.push_back("  " + origin(k));
       }
     }
-    if (empty != 0) {
-      lines.push_back("  " +
-                      std::string(empty == layout::header::kOriginLines ? "all" : "the other") +
+    if (image_.originLines.empty()) {
+      lines.push_back("  there is no origin line");
+    } else if (empty != 0) {
+      lines.push_back("  " + std::string(empty == image_.originLines.size() ? "all" : "the other") +
                       " origin lines are empty");
     }
     return lines;
@@ -162,82 +177,80 @@ class Commentary {
 
   // "area 3 (FIDO.ECHO)": an area by its number and its tag.
   std::string areaName(std::size_t i) const {
-    return "area " + number(i + 1) + " (" + shownText(image_.area(i).tag()) + ")";
+    return "area " + number(i + 1) + " (" + shownText(image_.areas[i].tag) + ")";
   }
 
   // The packer entry of `value` (a node's packer bits) in words.
   std::string packerWords(std::uint8_t value) const {
-    if (value == layout::node::kNoPacking) {
+    if (value == kNoPacking) {
       return "no packing (packer 15: bare packets)";
     }
-    if (value >= layout::header::kPackers) {
+    if (value >= image_.packers.size()) {
       return "packer " + number(value) + ", which names no entry (Squish's default packer)";
     }
-    const std::string_view name = image_.header().packerName(value);
+    const std::string_view name = image_.packers[value].name;
     return "packer " + number(value) + (name.empty() ? " (no name)" : " (" + shownText(name) + ")");
   }
 
   std::vector<std::string> packerTable() const {
-    std::vector<std::string> lines = {
-        "FastEcho 1.41's packer table, in NoArcPath's field from offset 1308; each node names an "
-        "entry, which tolvane-nodes writes as its Pack line:"};
-    if (image_.header().noArcPath().size() >=
-        layout::header::packers.offset - layout::header::noArcPath.offset) {
+    std::vector<std::string> lines = {std::string(image_.writer) + "'s packer table, " +
+                                      std::string(image_.packersAt) +
+                                      "; each node names an entry, which tolvane-nodes writes as "
+                                      "its Pack line:"};
+    if (image_.noArcInPackers) {
       lines.push_back(
           "  NoArcPath's text runs into the table: the entries it reaches are read "
           "from that text");
     }
-    std::vector<std::size_t> users(layout::header::kPackers, 0);
+    std::vector<std::size_t> users(image_.packers.size(), 0);
     for (const Node& node : nodeList_.nodes()) {
-      if (node.packer() < users.size()) {
-        ++users[node.packer()];
+      if (node.packer < users.size()) {
+        ++users[node.packer];
       }
     }
     std::size_t empty = 0;
-    const ConstHeader header = image_.header();
-    for (std::size_t k = 0; k < layout::header::kPackers; ++k) {
+    for (std::size_t k = 0; k < image_.packers.size(); ++k) {
+      const Packer& packer = image_.packers[k];
       const auto text = [](std::string_view t) {
         return t.empty() ? std::string(" (empty)") : " (" + shownText(t) + ")";
       };
-      if (header.packerName(k).empty() && header.packerCommand(k).empty() &&
-          header.packerListPrefix(k).empty()) {
+      if (packer.name.empty() && packer.command.empty() && packer.listPrefix.empty()) {
         ++empty;
       } else {
-        lines.push_back("  packer " + number(k) + ": name" + text(header.packerName(k)) +
-                        ", command" + text(header.packerCommand(k)) + ", list prefix" +
-                        text(header.packerListPrefix(k)) + "; " +
+        lines.push_back("  packer " + number(k) + ": name" + text(packer.name) + ", command" +
+                        text(packer.command) + ", list prefix" + text(packer.listPrefix) + "; " +
                         count(users[k], "node uses it", "nodes use it"));
       }
     }
     if (empty != 0) {
-      lines.push_back("  " + std::string(empty == layout::header::kPackers ? "all" : "the other") +
+      lines.push_back("  " + std::string(empty == image_.packers.size() ? "all" : "the other") +
                       " packer entries are empty");
     }
     return lines;
   }
 
+  // The mailers in the order FastEcho 1.41's flags hold them, then the two
+  // that only revision 6 names.
   std::string mailer() const {
-    static constexpr std::array<std::pair<std::uint32_t, std::string_view>, 4> kMailers = {{
-        {layout::header::kFrontDoorFlag, "FrontDoor"},
-        {layout::header::kDBridgeFlag, "D'Bridge"},
-        {layout::header::kBinkleyTermFlag, "BinkleyTerm"},
-        {layout::header::kInterMailFlag, "InterMail"},
-    }};
+    static constexpr std::array<Mailer, 6> kOrder = {Mailer::FrontDoor,     Mailer::DBridge,
+                                                     Mailer::BinkleyTerm,   Mailer::InterMail,
+                                                     Mailer::PortalOfPower, Mailer::McMail};
     std::string names;
-    for (const auto& [bit, name] : kMailers) {
-      if ((image_.header().mailerFlags() & bit) != 0) {
-        names += (names.empty() ? "" : ", ") + std::string(name);
+    for (const Mailer m : kOrder) {
+      if (image_.mailers.has(m)) {
+        names += (names.empty() ? "" : ", ") + std::string(mailerName(m));
       }
     }
-    return "the mailer FastEcho 1.41's flags name: " + (names.empty() ? "none" : names);
+    return "the mailer " + std::string(image_.writer) + "'s " + std::string(image_.mailerAt) +
+           ": " + (names.empty() ? "none" : names);
   }
 
   // What tolvane-nodes reads of node record r: its flavour, packer, arcdest
   // and whether its password can be written (never the password), and the
   // areas it is linked to, by tag.
   std::vector<std::string> nodeNotes(std::size_t r) const {
-    const NodeRecord record = image_.node(r);
-    const std::string name = "node " + number(r + 1) + ", " + addressText(record.address());
+    const NodeRecord& record = image_.nodes[r];
+    const std::string name = "node " + number(r + 1) + ", " + addressText(record.address);
     std::vector<std::string> lines;
     if (const NodeNotice* notice = recordNotice_[r]) {
       if (notice->kind == NodeNotice::Kind::NotANode) {
@@ -254,7 +267,7 @@ class Commentary {
       lines.push_back(name + ": " + nodeWords(nodeList_.nodes()[recordNode_[r]]));
     }
     std::string areas;
-    for (std::uint16_t c = 0; c < description::kConferences; ++c) {
+    for (std::size_t c = 0; c < record.areaBits.size() * 8; ++c) {
       if (record.linked(c)) {
         areas += (areas.empty() ? "" : ", ") + number(c) + " (" + conferenceTags(c) + ")";
       }
@@ -268,14 +281,17 @@ class Commentary {
   std::string nodeWords(const Node& node) const {
     static constexpr std::array<std::string_view, 4> kFlavours = {"Normal", "Crash", "Direct",
                                                                   "Hold"};
-    std::string text = std::string(kFlavours[static_cast<std::size_t>(node.flavour())]);
-    if (node.flavourBits() > 1) {
+    std::string text = std::string(kFlavours[static_cast<std::size_t>(node.flavour)]);
+    if (node.flavourBits > 1) {
       text += " (the first of the Crash, Direct and Hold it sets)";
     }
-    if (node.passive()) {
+    if (node.passive) {
       text += "; passive: linked, but sent nothing";
     }
-    text += "; " + packerWords(node.packer());
+    if (node.noFileAttach) {
+      text += "; no file attach (not converted)";
+    }
+    text += "; " + packerWords(node.packer);
     if (node.arcdestElsewhere()) {
       text += "; ARCmail to " + addressText(node.arcdest) + ", a route tolvane-nodes leaves to you";
     }
@@ -298,11 +314,11 @@ class Commentary {
   }
 
   // The tags of the areas of conference number c.
-  std::string conferenceTags(std::uint16_t c) const {
+  std::string conferenceTags(std::size_t c) const {
     std::string tags;
-    for (std::size_t i = 0; i < areas_; ++i) {
-      if (image_.area(i).conference() == c) {
-        tags += (tags.empty() ? "" : ", ") + shownText(image_.area(i).tag());
+    for (const AreaRecord& area : image_.areas) {
+      if (area.conference == c) {
+        tags += (tags.empty() ? "" : ", ") + shownText(area.tag);
       }
     }
     return tags.empty() ? "no area" : tags;
@@ -310,21 +326,40 @@ class Commentary {
 
   std::vector<std::string> akaTable() const {
     std::vector<std::string> lines;
-    if (!image_.hasAkas) {
+    if (!hasAkaTable()) {
       return lines;
     }
-    const std::size_t entries = image_.akaCount();
-    const std::uint16_t counted = image_.header().akaCount();
+    const std::size_t entries = image_.akas.size();
+    const std::uint16_t counted = image_.headerAkaCount;
     const std::string line = "the AKA table holds " + count(entries, "entry", "entries") +
-                             " of 42 bytes; the header's AKA count (FastEcho 1.41) is " +
-                             number(counted);
+                             " of 42 bytes; the header's AKA count (" + std::string(image_.writer) +
+                             ") is " + number(counted);
     lines.push_back(line + (counted == entries ? ", as it should" : ", which does not match"));
     for (const Refusal& refusal : refusals_) {
       if (!refusal.area) {
-        lines.push_back("tolvane refuses this file: " + shownText(refusal.what));
+        lines.push_back(std::string(image_.converter) +
+                        " refuses this file: " + shownText(refusal.what));
       }
     }
     return lines;
+  }
+
+  // Whether the reader found the AKA table: revision 5 once its extension
+  // data was read, revision 6 once its chain was walked.
+  bool hasAkaTable() const {
+    if (image_.revision5File != nullptr) {
+      return image_.revision5File->hasAkas;
+    }
+    return !image_.akas.empty() || (!outcome_.layoutStop && image_.revision6File != nullptr &&
+                                    image_.revision6File->size >= kHeaderSize);
+  }
+
+  std::string converter() const { return std::string(image_.converter); }
+
+  // How the converter stops: at a numbered check, or on a file that cannot
+  // be laid out.
+  std::string stopWords() const {
+    return outcome_.check ? "stops at check " + number(*outcome_.check) : "stops";
   }
 
   std::string fate(std::size_t i, const AreaRecord& area) const {
@@ -332,33 +367,33 @@ class Commentary {
       return "refused: " + shownText(*refusal_[i]);
     }
     if (!area.exported()) {
-      return "no line: " + storageWords(area.storage());
+      return "no line: " + storageWords(area.storage);
     }
-    if (check_) {
-      return keyword(area.type()) + ", no line: tolvane stops at check " + number(*check_);
+    if (outcome_.stopped()) {
+      return keyword(area.type) + ", no line: " + converter() + " " + stopWords();
     }
     const std::string line =
         place_[i] != 0 ? ", area line " + number(place_[i]) + " of " + number(written_) : "";
     if (!refusals_.empty()) {
-      return "would be " + keyword(area.type()) + line + ", but tolvane refuses the file";
+      return "would be " + keyword(area.type) + line + ", but " + converter() + " refuses the file";
     }
-    return keyword(area.type()) + line;
+    return keyword(area.type) + line;
   }
 
   // The area's links, all of them: the closing comment tells how many
   // tolvane-nodes carries.
   std::string links(const AreaRecord& area) {
-    const std::uint16_t conference = area.conference();
-    if (!NodeList::hasBit(conference)) {
+    const std::uint16_t conference = area.conference;
+    if (conference >= image_.linkBits) {
       return "none (conference " + number(conference) +
-             " has no bit in the node records, which hold 2048)";
+             " has no bit in the node records, which hold " + number(image_.linkBits) + ")";
     }
     std::string text;
     for (const std::uint16_t n : nodeList_.links(conference)) {
       const Node& node = nodeList_.nodes()[n];
       text += (text.empty() ? "" : ", ") + addressText(node.address) +
-              (node.passive() ? " (passive)" : "");
-      if (node.passive()) {
+              (node.passive ? " (passive)" : "");
+      if (node.passive) {
         ++passiveLinks_;
       } else {
         ++activeLinks_;
@@ -369,8 +404,8 @@ class Commentary {
 
   std::vector<std::string> closing() const {
     std::vector<std::string> lines;
-    if (!check_ && !refusals_.empty()) {
-      lines.push_back("tolvane refuses this file and writes no SQUISH.CFG: " +
+    if (!outcome_.stopped() && !refusals_.empty()) {
+      lines.push_back(converter() + " refuses this file and writes no SQUISH.CFG: " +
                       shownText(refusals_.front().what));
     }
     if (areas_ != 0) {
@@ -397,15 +432,18 @@ class Commentary {
                       number(passiveLinks_) + " of passive nodes, " + number(unlined) +
                       " of areas that get no links line)");
     }
-    if (check_) {
-      lines.push_back("tolvane stops at check " + number(*check_) +
+    if (outcome_.check) {
+      lines.push_back("tolvane stops at check " + number(*outcome_.check) +
                       "; nothing after this point was read, and no SQUISH.CFG is written");
+    } else if (outcome_.layoutStop) {
+      lines.push_back(converter() + " stops: " + shownText(*outcome_.layoutStop) +
+                      "; no SQUISH.CFG is written");
     }
     return lines;
   }
 
   std::string areaCounts() const {
-    if (check_) {
+    if (outcome_.stopped()) {
       return count(areas_, "area", "areas") + " read, none converted";
     }
     // In the written order: NetArea, EchoArea (types 0 and 2), DupeArea, BadArea.
@@ -413,16 +451,16 @@ class Commentary {
     static constexpr std::array<std::string_view, 4> kKeywords = {AreaKeywords[1], AreaKeywords[0],
                                                                   AreaKeywords[4], AreaKeywords[3]};
     std::vector<std::size_t> lined(kKeywords.size(), 0);
-    std::vector<std::size_t> unlined(StorageNames.size(), 0);
+    std::vector<std::size_t> unlined(16, 0);
     std::size_t refused = 0;
     for (std::size_t i = 0; i < areas_; ++i) {
-      const AreaRecord area = image_.area(i);
+      const AreaRecord& area = image_.areas[i];
       if (refusal_[i] != nullptr) {
         ++refused;
       } else if (!area.exported()) {
-        ++unlined[area.storage()];
+        ++unlined[area.storage & 0x0F];
       } else {
-        ++lined[kPlace[area.type()]];
+        ++lined[kPlace[area.type]];
       }
     }
     std::size_t withLine = 0;
@@ -440,8 +478,8 @@ class Commentary {
       text += " (" +
               counted(unlined,
                       [](std::size_t s) {
-                        return StorageNames[s].empty() ? "of storage code " + number(s)
-                                                       : std::string(StorageNames[s]);
+                        const std::string_view name = storageName(static_cast<std::uint8_t>(s));
+                        return name.empty() ? "of storage code " + number(s) : std::string(name);
                       }) +
               ")";
     }
@@ -451,9 +489,10 @@ class Commentary {
     return text + "; area lines are counted after the netmail line";
   }
 
+  static constexpr std::size_t kHeaderSize = 4644;
+
   const ConfigImage& image_;
-  const LoadProgress& progress_;
-  std::optional<int> check_;
+  const ReadOutcome& outcome_;
   const std::vector<Refusal>& refusals_;
   std::size_t areas_;
   std::size_t nodes_;
@@ -468,52 +507,49 @@ class Commentary {
   std::size_t passiveLinks_ = 0;
 };
 
-bool typesHaveKeywords(const ConfigImage& image) {
-  for (std::size_t i = 0; i < image.areaCount(); ++i) {
-    if (image.area(i).type() > layout::area::kLastType) {
-      return false;
-    }
+// The file as read, in the description language of its revision, with the
+// comments.
+std::string describeRead(const ConfigImage& image, const ReadOutcome& outcome,
+                         const description::Notes& notes) {
+  if (image.revision6File != nullptr) {
+    return "revision 6\n";
   }
-  return true;
+  return printDescription(describeImage(*image.revision5File, outcome.progress), notes);
+}
+
+bool typesHaveKeywords(const ConfigImage& image) {
+  return std::all_of(image.areas.begin(), image.areas.end(),
+                     [](const AreaRecord& area) { return area.type < AreaKeywords.size(); });
 }
 
 }  // namespace
 
-Shown showConfiguration(Source& in) {
-  const auto image = std::make_unique<ConfigImage>();
-  LoadProgress progress;
-  try {
-    loadImage(in, *image);
-  } catch (const Stop& stop) {
-    // A refusal comes after everything was read; each is shown on its own
-    // area below.
-    if (stop.kind() == Stop::Kind::Assertion) {
-      progress.stoppedAt = stop.assertionLine();
-    }
-  }
-  progress.bytesRead = in.position();
-
-  std::optional<int> check = progress.stoppedAt;
+Shown showConfiguration(Source& in, std::string_view name) {
+  ConfigImage image;
+  ReadOutcome outcome = readAnyRevision(in, "tolvane-show", name, image);
   std::vector<Refusal> refusals;
   AreaList alist;
-  if (!check) {
-    refusals = findRefusals(*image);
-    if (typesHaveKeywords(*image)) {
+  if (!outcome.stopped()) {
+    refusals = findRefusals(image);
+    if (typesHaveKeywords(image)) {
       try {
-        orderAreas(*image, alist);
+        alist = orderAreas(image);
       } catch (const Stop& stop) {
-        check = stop.assertionLine();
+        outcome.check = stop.assertionLine();
       }
     }
   }
 
-  Commentary commentary(*image, progress, check, refusals, alist);
+  Commentary commentary(image, outcome, refusals, alist);
   const description::Notes notes = commentary.notes();
   Shown shown;
-  shown.text = printDescription(describeImage(*image, progress), notes);
-  if (check) {
-    shown.check = check;
-    shown.words = checkWords(*check, *image, progress);
+  shown.text = describeRead(image, outcome, notes);
+  shown.stopped = outcome.stopped();
+  if (outcome.check) {
+    shown.check = outcome.check;
+    shown.words = checkWords(*outcome.check, *image.revision5File, outcome.progress);
+  } else if (outcome.layoutStop) {
+    shown.words = *outcome.layoutStop;
   }
   return shown;
 }

@@ -75,16 +75,17 @@ int showFile(int argc, const char* const* argv, const char* fe) {
     write(stderr, std::string(kName) + ": " + name + ": cannot open the file\n");
     return 2;
   }
-  const Shown shown = showConfiguration(in);
+  const Shown shown = showConfiguration(in, name);
   in.close();
 
   const std::string title = "# " + description::escaped(name, description::Spaces::AtEnds) +
                             ", as " + std::string(kName) + " " + std::string(kVersion) +
                             " reads it\n";
   const bool wrote = write(stdout, title) && write(stdout, shown.text) && std::fflush(stdout) == 0;
-  if (shown.check) {
-    write(stderr, std::string(kName) + ": " + name + ": " + shown.words + " (check " +
-                      std::to_string(*shown.check) + ")\n");
+  if (shown.stopped) {
+    const std::string check =
+        shown.check ? " (check " + std::to_string(*shown.check) + ")" : std::string();
+    write(stderr, std::string(kName) + ": " + name + ": " + shown.words + check + "\n");
     return 1;
   }
   if (!wrote) {

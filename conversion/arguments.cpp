@@ -1,4 +1,4 @@
-#include "cmd/tolvane/arguments.h"
+#include "conversion/arguments.h"
 
 namespace tolvane {
 

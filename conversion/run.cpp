@@ -1,4 +1,4 @@
-#include "cmd/tolvane/run.h"
+#include "conversion/run.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,8 +6,9 @@
 #include <string>
 
 #include "base/stop.h"
-#include "cmd/tolvane/arguments.h"
+#include "conversion/arguments.h"
 #include "fastecho/loader.h"
+#include "fastecho/revision6.h"
 #include "platform/platform.h"
 #include "squish/refusals.h"
 #include "squish/writer.h"
@@ -15,8 +16,8 @@
 namespace tolvane {
 namespace {
 
-// The status of a failed numbered check and of a refusal: the configuration
-// was not converted.
+// The status of a failed numbered check, a layout stop and a refusal: the
+// configuration was not converted.
 constexpr int kOutOfMemoryStatus = 3;
 
 void writeError(const std::string& text) {
@@ -25,14 +26,28 @@ void writeError(const std::string& text) {
 
 }  // namespace
 
-void runStages(RunState& state, AddressMode mode, std::string_view argv0, const char* fe) {
-  loadConfiguration(argv0, fe, state.pathBuffer, state.image);
+void loadRevision5Input(std::string_view argv0, const char* fe, PathBuffer& pathBuffer,
+                        ConfigImage& image) {
+  loadConfiguration(argv0, fe, pathBuffer, image);
+}
+
+void loadRevision6Input(std::string_view argv0, const char* fe, PathBuffer& pathBuffer,
+                        ConfigImage& image) {
+  const std::unique_ptr<FileSource> in = openInput(argv0, fe, pathBuffer);
+  const std::string name = inputName(fe);
+  readRevision6(*in, {argv0, name}, image);
+  in->close();
+}
+
+void runStages(RunState& state, Loader load, AddressMode mode, std::string_view argv0,
+               const char* fe) {
+  load(argv0, fe, state.pathBuffer, state.image);
   refuseUnconvertible(state.image, argv0);
-  orderAreas(state.image, state.alist);
+  state.alist = orderAreas(state.image);
   writeSquishConfig(state.image, state.alist, state.addrText, mode, argv0, state.pathBuffer);
 }
 
-int runProgram(int argc, const char* const* argv, const char* fe) {
+int runProgram(int argc, const char* const* argv, const char* fe, Loader load) {
   const std::string_view argv0 = invocationName(argc > 0 ? argv[0] : nullptr);
   const std::optional<AddressMode> mode = parseArguments(argc, argv);
   if (!mode) {
@@ -45,7 +60,7 @@ int runProgram(int argc, const char* const* argv, const char* fe) {
 
   try {
     const auto state = std::make_unique<RunState>();
-    runStages(*state, *mode, argv0, fe);
+    runStages(*state, load, *mode, argv0, fe);
   } catch (const Stop& stop) {
     writeError(stop.errorText());
     if (stop.kind() == Stop::Kind::Assertion) {

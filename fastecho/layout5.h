@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tolvane::layout {
+#include "fastecho/bytes.h"
+
+namespace tolvane::layout5 {
 
 // FASTECHO.CFG, format revision 5, is five pieces back to back, little-endian
 // throughout, with no gaps and no alignment:
@@ -26,12 +28,6 @@ namespace tolvane::layout {
 // conversion reads the fields of the first group in each record; the ones
 // marked FastEcho 1.41 are what that version's files hold beyond them,
 // which tolvane-show reads so the sysop sees what the conversion leaves.
-
-// A field: its offset in its record and its width in bytes.
-struct Field {
-  std::size_t offset;
-  std::size_t size;
-};
 
 namespace header {
 inline constexpr std::size_t kSize = 4644;
@@ -150,4 +146,4 @@ inline constexpr std::uint16_t kNoBoard = 0x4000;
 inline constexpr std::uint16_t kDeleted = 0x8000;
 }  // namespace area
 
-}  // namespace tolvane::layout
+}  // namespace tolvane::layout5
