@@ -40,4 +40,16 @@ inline std::string_view readText(std::span<const std::uint8_t> bytes, std::size_
   return {start, length};
 }
 
+// A text field's text, as readText gives it, and whether a byte of it is
+// below 0x20: a control byte, such as the CR, LF and Ctrl-Z that end a
+// line of a text file. The areas' tags, paths and descriptions are read
+// this way: they are read for every area, and one look sixteen bytes at a
+// time finds both the text's end and whether it holds such a byte.
+struct ScannedText {
+  std::string_view text;
+  bool control = false;
+};
+
+ScannedText scanText(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size);
+
 }  // namespace tolvane

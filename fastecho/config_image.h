@@ -118,6 +118,10 @@ struct AreaRecord {
   std::uint8_t origin = 0;       // which origin line the area chooses
   std::uint16_t board = 0;       // its Hudson board word
   std::uint16_t conference = 0;  // its bit in the node records
+  // Whether the tag, or the path, holds a byte below 0x20 (most hold none):
+  // such a text is looked at closer before it is written.
+  bool controlInTag = false;
+  bool controlInPath = false;
 
   // Only areas stored as *.MSG (1) or Squish (2) go into SQUISH.CFG.
   bool exported() const { return storage == 1 || storage == 2; }

@@ -77,6 +77,16 @@ class Area {
   explicit Area(std::span<const std::uint8_t, layout5::area::kSize> bytes) : bytes_(bytes) {}
 
   std::string_view tag() const { return text(layout5::area::tag); }
+  ScannedText scannedTag() const {
+    return scanText(bytes_, layout5::area::tag.offset, layout5::area::tag.size);
+  }
+  ScannedText scannedPath() const {
+    return scanText(bytes_, layout5::area::path.offset, layout5::area::path.size);
+  }
+  ScannedText scannedOrderText() const {
+    return scanText(bytes_, layout5::area::orderText.offset, layout5::area::orderText.size);
+  }
+
   std::uint8_t type() const { return bytes_[layout5::area::type.offset]; }
   std::uint8_t orderKey() const { return bytes_[layout5::area::kOrderKeyByte] >> 3; }
   std::uint8_t storage() const { return bytes_[layout5::area::kStorageByte] & 0x07; }

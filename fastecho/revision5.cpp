@@ -69,9 +69,13 @@ NodeRecord nodeOf(const records5::Node& record) {
 
 AreaRecord areaOf(const records5::Area& record) {
   AreaRecord area;
-  area.tag = record.tag();
-  area.path = record.path();
-  area.description = record.orderText();
+  const ScannedText tag = record.scannedTag();
+  const ScannedText path = record.scannedPath();
+  area.tag = tag.text;
+  area.controlInTag = tag.control;
+  area.path = path.text;
+  area.controlInPath = path.control;
+  area.description = record.scannedOrderText().text;
   area.type = record.type();
   area.storage = record.storage();
   area.aka = record.akaIndex();

@@ -268,10 +268,14 @@ class Reader {
 
   static AreaRecord areaOf(std::span<const std::uint8_t> record) {
     AreaRecord area;
-    area.tag = readText(record, layout6::area::tag.offset, layout6::area::tag.size);
-    area.path = readText(record, layout6::area::path.offset, layout6::area::path.size);
+    const ScannedText tag = scanText(record, layout6::area::tag.offset, layout6::area::tag.size);
+    const ScannedText path = scanText(record, layout6::area::path.offset, layout6::area::path.size);
+    area.tag = tag.text;
+    area.controlInTag = tag.control;
+    area.path = path.text;
+    area.controlInPath = path.control;
     area.description =
-        readText(record, layout6::area::description.offset, layout6::area::description.size);
+        scanText(record, layout6::area::description.offset, layout6::area::description.size).text;
     area.board = read16le(record, layout6::area::board);
     area.conference = read16le(record, layout6::area::conference);
     area.aka = record[layout6::area::aka];

@@ -1,6 +1,6 @@
 #include "squish/refusals.h"
 
-#include <set>
+#include <tuple>
 
 #include "base/stop.h"
 #include "squish/address_text.h"
@@ -30,19 +30,18 @@ void headerBreaks(const ConfigImage& image, std::vector<Refusal>& refusals) {
       refusals.push_back({std::nullopt, "the " + std::string(name) + std::string(kBreaks)});
     }
   }
-  std::set<std::size_t> written = {0};
+  // An entry the table does not hold has no domain.
+  std::vector<bool> written(image.akas.size(), false);
   for (std::size_t i = 0; i < image.akas.size(); ++i) {
-    if (!image.akas[i].empty()) {
-      written.insert(i);
-    }
+    written[i] = i == 0 || !image.akas[i].empty();
   }
   for (const AreaRecord& area : image.areas) {
-    if (area.exported()) {
-      written.insert(area.aka);
+    if (area.exported() && area.aka < written.size()) {
+      written[area.aka] = true;
     }
   }
-  for (const std::size_t k : written) {
-    if (breaksLine(shortDomain(image.aka(k)))) {
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    if (written[k] && breaksLine(shortDomain(image.akas[k]))) {
       refusals.push_back(
           {std::nullopt, "the AKA " + std::to_string(k) + "'s domain" + std::string(kBreaks)});
     }
@@ -52,7 +51,8 @@ void headerBreaks(const ConfigImage& image, std::vector<Refusal>& refusals) {
 }  // namespace
 
 bool breaksLine(std::string_view text) {
-  return text.find_first_of("\r\n\x1A") != std::string_view::npos;
+  constexpr auto npos = std::string_view::npos;
+  return text.find('\n') != npos || text.find('\r') != npos || text.find('\x1A') != npos;
 }
 
 std::vector<Refusal> findRefusals(const ConfigImage& image) {
@@ -80,8 +80,9 @@ std::vector<Refusal> findRefusals(const ConfigImage& image) {
     if (!area.exported()) {
       continue;
     }
-    for (const auto& [name, text] : {std::pair{"tag", area.tag}, {"path", area.path}}) {
-      if (breaksLine(text)) {
+    for (const auto& [name, text, control] : {std::tuple{"tag", area.tag, area.controlInTag},
+                                              {"path", area.path, area.controlInPath}}) {
+      if (control && breaksLine(text)) {
         refusals.push_back(
             {i, "area " + std::to_string(i + 1) + ": its " + name + std::string(kBreaks)});
       }
