@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -990,6 +991,55 @@ TEST(OutputConcurrency, RunThroughLinkAndRunRenamingLeaveTheLastText) {
   EXPECT_TRUE(fs::is_symlink(scene.box.output()));
   EXPECT_EQ(support::listDir(there), std::vector<std::string>{"SQUISH.CFG"});
   EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
+}
+
+// Whether the process `pid` stays in an openat for a while, as strace's
+// delay_enter holds it there: /proc shows the call it is in.
+bool heldInOpenat(int pid) {
+  const auto inOpenat = [pid] {
+    long number = -1;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> number;
+    return number == SYS_openat;
+  };
+  if (!inOpenat()) {
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return inOpenat();
+}
+
+// Root's own link SQUISH.CFG names a file not there yet in another shared
+// folder. While the run is held just before it makes the file, a third user
+// puts there a link to a name of their choosing: the run makes nothing
+// through it, and writes nothing.
+TEST(OutputRaces, NameMadeWhileTheFileIsMadeThroughALink) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "the other user's files need root to be made";
+  }
+  Scene scene;
+  const fs::path shared = scene.box.feDir() / "shared";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path target = shared / "SQUISH.CFG";
+  fs::remove(scene.box.output());
+  fs::create_symlink(target, scene.box.output());
+  // Held where the file is made: strace matches each name as the call
+  // gives it.
+  if (const Skip why =
+          traced(scene, {"-e", "trace=openat", "-P", "SQUISH.CFG", "-P", target.string(), "-e",
+                         "inject=openat:delay_enter=2000000"})) {
+    GTEST_SKIP() << *why;
+  }
+  support::Running run = support::startTolvane(scene.invocation);
+  ASSERT_TRUE(eventually([&] { return heldInOpenat(run.pid()); }));
+  const fs::path chosen = scene.box.feDir() / "chosen-by-them";
+  fs::create_symlink(chosen, target);
+  ASSERT_EQ(::lchown(target.c_str(), kThirdUser, kThirdUser), 0);
+  const Outcome outcome = run.wait();
+  EXPECT_EQ(outcome.err, cannotWrite("tolvane")) << outcome.tracer;
+  EXPECT_EQ(outcome.status, 46);
+  EXPECT_FALSE(fs::exists(chosen)) << "made through their link";
+  EXPECT_TRUE(fs::is_symlink(target));
 }
 
 // An old file of 3 GiB behind a link, under an address-space limit of about
