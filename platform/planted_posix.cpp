@@ -157,6 +157,9 @@ Planted plantedAt(const char* name, int opened) {
 }
 
 std::optional<std::string> pathToMake(const char* name) {
+  if (name == nullptr) {
+    return std::nullopt;
+  }
   Walk walked = walk(name);
   if (walked.verdict || walked.end != Walk::End::MissingLast) {
     return std::nullopt;
