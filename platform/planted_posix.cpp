@@ -1,27 +1,25 @@
-// Names that another user may have put in a shared folder, on a POSIX host.
+// Names that another user may have put in a shared folder, on a POSIX host:
+// the one judgement that the reading of the files beside the input and the
+// writing of the outputs both go by.
+
+#include "platform/planted_posix.h"
 
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/platform.h"
+#include <utility>
 
 namespace tolvane::platform {
 namespace {
 
-// The folder a name stands in: everything before its last slash ("/" for
-// a name right under the root), or the current directory.
-std::string folderOf(std::string_view name) {
-  const std::size_t slash = name.find_last_of('/');
-  if (slash == std::string_view::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : std::string(name.substr(0, slash));
-}
+// The most links a name may go through, as Linux follows them.
+constexpr int kMostLinks = 40;
 
 // The name of the user with `uid` as /etc/passwd gives it, or its number.
 // The file is read directly: the programs are linked statically, where the
@@ -52,18 +50,21 @@ std::string userName(uid_t uid) {
   return number;
 }
 
-// The verdict on one name that is not followed, in its folder.
-Planted judged(const char* name, const struct stat& entry) {
-  struct stat folder {};
-  if (::stat(folderOf(name).c_str(), &folder) != 0) {
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The verdict on `entry`, one name in `folder` as it was found there.
+Planted judged(const std::string& folder, const struct stat& entry) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
     return {};
   }
-  const bool shared =
-      (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   if (!shared) {
     return {};
   }
-  if (entry.st_uid != ::geteuid() && entry.st_uid != folder.st_uid) {
+  if (entry.st_uid != ::geteuid() && entry.st_uid != info.st_uid) {
     return {Planted::Kind::OtherUser, userName(entry.st_uid)};
   }
   if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) {
@@ -72,26 +73,103 @@ Planted judged(const char* name, const struct stat& entry) {
   return {};
 }
 
+// Where the walk of a name ended.
+struct Walk {
+  Planted verdict;  // the first name on the way that is refused
+  // Found: `entry` is the file at the end, `folder` its folder and `path`
+  // its path; MissingLast: only the last name is missing, and `path` is
+  // where it would be.
+  enum class End : std::uint8_t { Found, MissingLast, Lost };
+  End end = End::Lost;
+  struct stat entry {};
+  std::string folder;
+  std::string path;
+};
+
+// Walks `name` a name at a time, as the system resolves it: `folder` is
+// where the next name stands (a path of folders, none of them a link),
+// `rest` what is left, with the target of each link put in front of it.
+// "." and ".." name no entry that anyone made.
+Walk walk(const char* name) {
+  Walk walked;
+  std::string folder = name[0] == '/' ? "/" : ".";
+  std::string rest = name;
+  int links = 0;
+  for (;;) {
+    const std::size_t start = rest.find_first_not_of('/');
+    if (start == std::string::npos) {
+      return walked;
+    }
+    const std::size_t end = std::min(rest.find('/', start), rest.size());
+    const std::string part = rest.substr(start, end - start);
+    rest.erase(0, end);
+    const std::string path = (folder == "/" ? std::string() : folder) + "/" + part;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+      const bool last = errno == ENOENT && rest.find_first_not_of('/') == std::string::npos;
+      walked.end = last ? Walk::End::MissingLast : Walk::End::Lost;
+      walked.path = path;
+      return walked;
+    }
+    if (part != "." && part != "..") {
+      walked.verdict = judged(folder, entry);
+      if (walked.verdict) {
+        return walked;
+      }
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+      if (++links > kMostLinks || size <= 0 || static_cast<std::size_t>(size) == sizeof target) {
+        walked.end = Walk::End::Lost;
+        return walked;
+      }
+      rest.insert(0, target, static_cast<std::size_t>(size));
+      if (target[0] == '/') {
+        folder = "/";
+      }
+      walked.end = Walk::End::Lost;
+      continue;
+    }
+    walked = {{}, Walk::End::Found, entry, folder, path};
+    folder = path;
+  }
+}
+
 }  // namespace
 
-Planted plantedAt(const char* name) {
-  struct stat entry {};
-  if (name == nullptr || ::lstat(name, &entry) != 0) {
+Planted plantedAt(const char* name, int opened) {
+  if (name == nullptr) {
     return {};
   }
-  if (const Planted verdict = judged(name, entry)) {
-    return verdict;
+  const Walk walked = walk(name);
+  if (walked.verdict || opened < 0) {
+    return walked.verdict;
   }
-  if (!S_ISLNK(entry.st_mode)) {
-    return {};
+  // The file open must be the one the name now stands for, and is judged as
+  // it is open.
+  struct stat held {};
+  if (walked.end != Walk::End::Found || ::fstat(opened, &held) != 0 ||
+      !sameFile(held, walked.entry)) {
+    return {Planted::Kind::Changed, {}};
   }
-  // The file the link stands for, in its own folder.
-  char target[PATH_MAX];
-  struct stat file {};
-  if (::realpath(name, target) == nullptr || ::lstat(target, &file) != 0) {
-    return {};
+  return judged(walked.folder, held);
+}
+
+std::optional<std::string> pathToMake(const char* name) {
+  if (name == nullptr) {
+    return std::nullopt;
   }
-  return judged(target, file);
+  Walk walked = walk(name);
+  if (walked.verdict || walked.end != Walk::End::MissingLast) {
+    return std::nullopt;
+  }
+  return std::move(walked.path);
+}
+
+Planted plantedAt(const char* name, const InputFile* opened) {
+  const bool open = opened != nullptr && opened->isOpen();
+  return plantedAt(name, open ? static_cast<int>(opened->handle_) : -1);
 }
 
 }  // namespace tolvane::platform

@@ -6,7 +6,7 @@
 
 namespace tolvane::platform {
 
-Planted plantedAt(const char*) {
+Planted plantedAt(const char*, const InputFile*) {
   return {};
 }
 

@@ -2,12 +2,15 @@
 
 // What tolvane needs from the host system, declared once. Each host has one
 // file a job behind this, chosen by the build: process_*.cpp (setUpProcess,
-// exitAtOnce), input_file_*.cpp (InputFile) and replace_file_*.cpp
+// exitAtOnce), input_file_*.cpp (InputFile), planted_*.cpp (plantedAt),
+// permission_bits_*.cpp (permissionBits) and replace_file_*.cpp
 // (replaceFile), for posix (Linux and the other POSIX systems) and win32
-// (Windows). Nothing else in the program talks to the system directly.
+// (Windows); file_bytes.cpp (readPlainFile) builds on them for every host.
+// Nothing else in the program talks to the system directly.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +27,8 @@ void setUpProcess();
 // Ends the process at once with `status`, flushing nothing: what a failed
 // check does.
 [[noreturn]] void exitAtOnce(int status);
+
+struct Planted;
 
 // A file opened for binary reading. Reads only move forward; the length is
 // learned without moving the read position, in 64 bits on every host.
@@ -62,6 +67,9 @@ class InputFile {
   void close();
 
  private:
+  // Judges the file as it is open.
+  friend Planted plantedAt(const char* name, const InputFile* opened);
+
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
   bool missing_ = false;
@@ -75,37 +83,54 @@ class InputFile {
 // running the program nor to the folder's owner could lead a read or a
 // write wherever that other user pleases, and so could a regular file with
 // other hard links, whoever owns it, since anyone may link a file there.
-// Such a name is neither read nor written. Each name is judged in its own
-// folder; a link that passes is followed and the file it stands for judged
-// in its folder too. POSIX hosts only: Windows has no such folder.
+// Such a name is neither read nor written: the kernel's protected_symlinks,
+// protected_fifos, protected_regular=2 and protected_hardlinks refuse about
+// as much, but only where they are set. POSIX hosts only: Windows has no
+// such folder.
 struct Planted {
-  enum class Kind : std::uint8_t { None, OtherUser, HardLinks };
+  // Changed: the name no longer stands for the file the caller opened (it
+  // was replaced meanwhile), to be looked at afresh.
+  enum class Kind : std::uint8_t { None, OtherUser, HardLinks, Changed };
   Kind kind = Kind::None;
   std::string owner;  // OtherUser: the owner's user name, or its number when it has none
 
   explicit operator bool() const { return kind != Kind::None; }
-  // "it belongs to USER in a shared folder" or "it has other hard links in a
-  // shared folder".
+  // "it belongs to USER in a shared folder", "it has other hard links in a
+  // shared folder" or "it changed while it was opened".
   std::string why() const;
 };
-Planted plantedAt(const char* name);
+// The one judgement of a name, for reading and for writing alike. Each name
+// on the way is judged in its own folder, as the system resolves it: the
+// folders of a path, then each link, whose target is followed and judged in
+// its folder too, up to the file. `opened`, when given, is the file the
+// caller opened under `name` after a first judgement without it: then the
+// name must still stand for that file (Changed otherwise), and the file is
+// judged as it is open, not only as the name looked before.
+Planted plantedAt(const char* name, const InputFile* opened = nullptr);
 
 // The whole of a file the programs read beside their input (SQUISH.CFG, the
 // files it includes, ROUTE.CFG, compress.cfg), as bytes. Only a plain file
-// is read, and never more than `mostBytes` of it: a FIFO, a device or a
-// folder is never waited on nor read, and a huge or endless file costs no
-// more than the limit. FASTECHO.CFG, which may come from a pipe, is read
-// through InputFile instead.
+// is read, never one that plantedAt refuses, and never more than `mostBytes`
+// of it: a FIFO, a device or a folder is never waited on nor read, a name
+// planted in a shared folder is not even opened, and a huge or endless file
+// costs no more than the limit. FASTECHO.CFG, which may come from a pipe, is
+// read through InputFile instead.
 struct FileBytes {
   enum class State : std::uint8_t { Read, Missing, Planted, Unreadable, TooLarge };
   State state = State::Missing;
   std::string bytes;  // Read: the file, or its first `mostBytes` when cut
   std::string why;    // Planted: Planted::why(); Unreadable: InputFile::failure()
 };
-// How a file longer than the limit is taken: refused (TooLarge), or cut
-// there, for a reader that needs only its start.
+// How a file longer than the limit is taken: refused (TooLarge, told by its
+// length or by one byte more), or cut there, for a reader that needs only
+// its start.
 enum class Longer : std::uint8_t { TooLarge, Cut };
 FileBytes readPlainFile(const char* name, std::size_t mostBytes, Longer longer = Longer::TooLarge);
+
+// The permission bits (07777) of the plain file that `name` stands for,
+// through links; none when no plain file stands there, and on Windows, which
+// keeps no such bits.
+std::optional<std::uint32_t> permissionBits(const char* name);
 
 // Takes the text of a file a piece at a time, in order.
 class TextSink {
@@ -140,8 +165,9 @@ bool exactFileNames();
 // signal meanwhile leaves the old file or the whole new one. False when the
 // file could not be opened, written, flushed, closed or put in place (the
 // new text may then be in place only when the file or its folder could not
-// be flushed after it), and on POSIX when another user's file stands under
-// the name in a shared sticky folder such as /tmp.
+// be flushed after it), and on POSIX when plantedAt refuses the name or the
+// file it stands for: each file is judged once more as it is open, so that
+// one swapped in meanwhile is never written.
 //
 // A file that did not exist is made with `newFileMode` on POSIX: a mode
 // that gives its group and others nothing (0600, for packet passwords) is
@@ -153,6 +179,6 @@ bool exactFileNames();
 //
 // Running out of memory while the text is made leaves the old file as it
 // was and then throws std::bad_alloc.
-bool replaceFile(const char* name, FileText& text, std::uint32_t newFileMode = 0666);
+bool replaceFile(const char* name, FileText& text, std::uint32_t newFileMode = 0644);
 
 }  // namespace tolvane::platform

@@ -16,10 +16,13 @@
 //   kept bytes back.
 //
 // Both ways take the same flock on the existing file, so that two runs at
-// once, through links or not, each leave one whole text. In a sticky folder
-// that others may write (/tmp), a name that belongs neither to this user nor
-// to the folder's owner is left alone, whatever it is: another user could
-// have planted it to have the text written where it pleases them.
+// once, through links or not, each leave one whole text. A name that
+// plantedAt refuses (in a sticky folder that others may write, such as /tmp:
+// another user's name, a file with other hard links, or a link through such
+// a name) is left alone, whatever it is: another user could have planted it
+// to have the text written where it pleases them. Each file is judged again
+// once it is open, before it is locked or written, so that one swapped in
+// after the name was looked at is never written.
 //
 // The signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE) still end it, but a
@@ -45,6 +48,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/planted_posix.h"
 #include "platform/platform.h"
 
 // Linux keeps a folder's append-only and immutable marks among its attribute
@@ -212,22 +216,14 @@ bool writeAll(int fd, std::string_view text, std::size_t& written) {
   return true;
 }
 
-// The shared folder, as the checks need it: whether it is a sticky folder
-// others may write, and its append-only and immutable marks.
+// The folder's append-only and immutable marks.
 struct Folder {
-  bool shared = false;
-  uid_t owner = 0;
   bool appendOnly = false;
   bool immutable = false;
 };
 
 Folder examineFolder() {
   Folder folder;
-  struct stat info {};
-  if (::stat(".", &info) == 0) {
-    folder.owner = info.st_uid;
-    folder.shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  }
 #if defined(FS_IOC_GETFLAGS)
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
@@ -240,13 +236,6 @@ Folder examineFolder() {
   }
 #endif
   return folder;
-}
-
-// Another user's name in a shared sticky folder, which this run leaves
-// alone: what the kernel's protected_symlinks, protected_fifos and
-// protected_regular=2 do, whatever they are set to.
-bool belongsToAnother(const Folder& folder, uid_t owner) {
-  return folder.shared && owner != ::geteuid() && owner != folder.owner;
 }
 
 struct OldFile {
@@ -362,7 +351,7 @@ class Replacement {
       : name_(name), text_(text), newFileMode_(newFileMode), folder_(examineFolder()) {}
 
   bool run() {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && !outOfMemory_; ++attempt) {
       const Result result = once();
       if (result != Result::StartOver) {
         return result == Result::Replaced;
@@ -402,13 +391,33 @@ class Replacement {
     return writeText(sink);
   }
 
+  // Whether the name passes plantedAt and, given the file open as `fd`,
+  // still stands for it; otherwise `refused` says how the run goes on: afresh
+  // when the name changed, failed when it was planted. Running out of memory
+  // for the verdict fails this write, told to the caller once it is over.
+  bool passes(int fd, Result& refused) {
+    Planted planted;
+    try {
+      planted = plantedAt(name_, fd);
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;
+      refused = Result::Failed;
+      return false;
+    }
+    refused = planted.kind == Planted::Kind::Changed ? Result::StartOver : Result::Failed;
+    return !planted;
+  }
+
   Result once() {
     struct stat entry {};
     if (::lstat(name_, &entry) != 0) {
       return errno == ENOENT ? createMissing() : Result::Failed;
     }
-    if (belongsToAnother(folder_, entry.st_uid)) {
-      return Result::Failed;
+    // Judged before anything is opened: another user's FIFO or device is
+    // never opened at all.
+    Result refused = Result::Failed;
+    if (!passes(-1, refused)) {
+      return refused;
     }
     if (S_ISLNK(entry.st_mode)) {
       return writeThroughLink();
@@ -463,10 +472,16 @@ class Replacement {
       if (errno != ENOENT) {
         return Result::Failed;
       }
-      // A link to a file not there yet: the file is made where it points.
-      const int fd = createFile(name_, O_RDWR, newFileMode_);
-      if (fd < 0) {
+      // A link to a file not there yet: the file is made where it points,
+      // as a new name there, so that nothing put there meanwhile is opened
+      // instead.
+      const std::optional<std::string> path = pathToMake(name_);
+      if (!path) {
         return Result::Failed;
+      }
+      const int fd = createFile(path->c_str(), O_RDWR | O_EXCL | O_NOFOLLOW, newFileMode_);
+      if (fd < 0) {
+        return errno == EEXIST ? Result::StartOver : Result::Failed;
       }
       return overwriteLocked(fd, nullptr);
     }
@@ -493,9 +508,10 @@ class Replacement {
       return errno == ELOOP || errno == ENOENT ? Result::StartOver : Result::Failed;
     }
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !sameFile(opened, checked)) {
+    Result refused = Result::StartOver;
+    if (::fstat(fd, &opened) != 0 || !sameFile(opened, checked) || !passes(fd, refused)) {
       ::close(fd);
-      return Result::StartOver;
+      return refused;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     bool whole = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -518,10 +534,12 @@ class Replacement {
     }
     OldFile old;
     const bool opened = ::fstat(probe, &old.info) == 0;
-    const bool known = opened && readAcl(probe, old.acl);
+    Result refused = Result::StartOver;
+    const bool judged = opened && sameFile(old.info, entry) && passes(probe, refused);
+    const bool known = judged && readAcl(probe, old.acl);
     ::close(probe);
-    if (!opened || !sameFile(old.info, entry)) {
-      return Result::StartOver;
+    if (!judged) {
+      return refused;
     }
     // Renaming over a file with other hard links would leave them the old
     // text; a folder marked append-only or immutable lets nothing be
@@ -544,10 +562,11 @@ class Replacement {
   // through a link too; otherwise the name is looked at afresh.
   Result overwriteLocked(int fd, const struct stat* checked) {
     struct stat opened {};
+    Result refused = Result::StartOver;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (checked != nullptr && !sameFile(opened, *checked))) {
+        (checked != nullptr && !sameFile(opened, *checked)) || !passes(fd, refused)) {
       ::close(fd);
-      return Result::StartOver;
+      return refused;
     }
     lockExclusive(fd);
     struct stat now {};
@@ -692,7 +711,7 @@ class Replacement {
   // place (perhaps through a link from another folder) finishes first, and
   // one that waits for it sees the new file once it has the lock. -1 when
   // there is no file there now; -2 when the name no longer names a regular
-  // file, to be looked at afresh.
+  // file or names one that plantedAt refuses, to be looked at afresh.
   int lockCurrent() {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       int fd = ::open(name_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -704,9 +723,12 @@ class Replacement {
         return errno == ENOENT ? -1 : -2;
       }
       struct stat locked {};
-      if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode) ||
-          belongsToAnother(folder_, locked.st_uid)) {
+      Result refused = Result::Failed;
+      if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode) || !passes(fd, refused)) {
         ::close(fd);
+        if (refused == Result::StartOver) {
+          continue;
+        }
         return -2;
       }
       lockExclusive(fd);

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "base/version.h"
 #include "command_cases.h"
@@ -486,6 +488,135 @@ TEST(NodesProgram, NewNodesCfgIsTheOwnersAlone) {
   EXPECT_EQ(support::runTolvane(invocation).status, 0);
   const auto perms = std::filesystem::status(box.workDir() / "NODES.CFG").permissions();
   EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A new routing file gives only its owner the right to write it, whatever
+// the umask: Squish runs its Dos lines. NODES.CFG is its owner's alone.
+TEST(NodesProgram, NewRoutingFileIsTheOwnersToWrite) {
+  if (support::windowsHost()) {
+    GTEST_SKIP() << "POSIX permission bits";
+  }
+  namespace fs = std::filesystem;
+  for (const unsigned mask : {0u, 022u, 077u}) {
+    for (const bool handMade : {false, true}) {
+      Sandbox box;
+      if (handMade) {
+        support::writeFile(box.workDir() / "ROUTE.CFG", std::string("Send Crash 2:240/5.0\r\n"));
+      }
+      support::writeFile(box.workDir() / "FASTECHO.CFG", twoNodes().bytes());
+      support::Invocation invocation = box.invocation({"tolvane-nodes", "FASTECHO.CFG"});
+      invocation.program = support::nodesProgram();
+      invocation.umask = mask;
+      EXPECT_EQ(support::runTolvane(invocation).status, 0);
+      const fs::path route = box.workDir() / (handMade ? "ROUTE.NEW" : "ROUTE.CFG");
+      EXPECT_EQ(static_cast<unsigned>(fs::status(route).permissions()), 0644 & ~mask)
+          << route.filename() << ", umask " << mask;
+      EXPECT_EQ(static_cast<unsigned>(fs::status(box.workDir() / "NODES.CFG").permissions()),
+                0600u);
+    }
+  }
+}
+
+// An existing file that its group or others may write (or, for NODES.CFG,
+// read) gets a warning naming the chmod; it keeps its mode. The files the
+// rows do not name are the owner's alone.
+struct ModeCase : support::Row {
+  std::string file;
+  unsigned mode;
+  std::string err;
+};
+
+class ExistingFileModes : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ExistingFileModes, WarnOfWhatOthersMayDo) {
+  if (support::windowsHost()) {
+    GTEST_SKIP() << "POSIX permission bits";
+  }
+  namespace fs = std::filesystem;
+  const ModeCase& c = GetParam();
+  Sandbox box;
+  const std::map<std::string, std::pair<std::string, unsigned>> files = {
+      {"SQUISH.CFG", {kSquish, 0644}},
+      {"ROUTE.CFG", {routeHead(), 0644}},
+      {"NODES.CFG", {nodesHead(), 0600}}};
+  for (const auto& [name, file] : files) {
+    support::writeFile(box.workDir() / name, file.first);
+    fs::permissions(box.workDir() / name, static_cast<fs::perms>(file.second));
+  }
+  const fs::path path = box.workDir() / c.file;
+  if (!fs::exists(path)) {
+    support::writeFile(path, std::string());
+  }
+  fs::permissions(path, static_cast<fs::perms>(c.mode));
+  const Ran run = runNodes(box, twoNodes());
+  EXPECT_EQ(run.outcome.err, c.err);
+  EXPECT_EQ(run.outcome.status, 0);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), c.mode);
+  EXPECT_NE(run.nodes.value_or("").find("Password 2:240/5.0 SECRET"), std::string::npos);
+}
+
+const std::string kWritableRoute =
+    " may be written by its group or others, and Squish runs the Dos lines of a routing file: "
+    "chmod go-w ";
+
+INSTANTIATE_TEST_SUITE_P(
+    NodesProgram, ExistingFileModes,
+    testing::Values(
+        ModeCase{{"OwnersAlone"}, "NODES.CFG", 0600, ""},
+        ModeCase{{"ReadableByAll"}, "ROUTE.NEW", 0444, ""},
+        ModeCase{{"SquishCfgWritableByGroup"},
+                 "SQUISH.CFG",
+                 0664,
+                 "tolvane-nodes: warning: SQUISH.CFG may be written by its group or others, and "
+                 "Squish loads the library a Feature32 line names: chmod go-w SQUISH.CFG\n"},
+        ModeCase{{"RouteCfgWritableByOthers"},
+                 "ROUTE.CFG",
+                 0646,
+                 "tolvane-nodes: warning: ROUTE.CFG" + kWritableRoute + "ROUTE.CFG\n"},
+        ModeCase{{"RouteNewWritableByGroup"},
+                 "ROUTE.NEW",
+                 0620,
+                 "tolvane-nodes: warning: ROUTE.NEW" + kWritableRoute + "ROUTE.NEW\n"},
+        ModeCase{{"NodesCfgReadableByGroup"},
+                 "NODES.CFG",
+                 0640,
+                 "tolvane-nodes: warning: NODES.CFG may be read by its group or others, and it "
+                 "holds the packet passwords: chmod 600 NODES.CFG\n"},
+        ModeCase{{"NodesCfgReadableByOthers"},
+                 "NODES.CFG",
+                 0604,
+                 "tolvane-nodes: warning: NODES.CFG may be read by its group or others, and it "
+                 "holds the packet passwords: chmod 600 NODES.CFG\n"},
+        ModeCase{{"NodesCfgWritableByOthers"},
+                 "NODES.CFG",
+                 0602,
+                 "tolvane-nodes: warning: NODES.CFG may be written by its group or others, and "
+                 "Squish reads it as part of SQUISH.CFG: chmod 600 NODES.CFG\n"}),
+    support::RowName());
+
+// A SQUISH.CFG of more than 2 MiB, which tolvane-check would not read
+// either, is not read: nothing is written.
+TEST(NodesProgram, SquishCfgOver2MiBIsNotRead) {
+  for (const std::size_t size : {std::size_t{2} << 20, (std::size_t{2} << 20) + 1}) {
+    Sandbox box;
+    const std::string squish = kSquish + std::string(size - kSquish.size(), '\n');
+    support::writeFile(box.workDir() / "SQUISH.CFG", squish);
+    const Ran run = runNodes(box, twoNodes());
+    if (size == std::size_t{2} << 20) {
+      EXPECT_EQ(run.outcome.err, "");
+      EXPECT_EQ(run.outcome.status, 0);
+      // Compared whole, not shown: a diff of 2 MiB costs more than the run.
+      EXPECT_TRUE(run.squish == squish + "Include NODES.CFG\r\n");
+      continue;
+    }
+    EXPECT_EQ(run.outcome.err,
+              "tolvane-nodes: SQUISH.CFG holds more than the 2 MiB that tolvane-nodes reads; not "
+              "written: ROUTE.CFG, NODES.CFG, SQUISH.CFG\n");
+    EXPECT_EQ(run.outcome.status, 3);
+    EXPECT_EQ(run.outcome.out, "");
+    EXPECT_FALSE(run.route || run.nodes);
+    EXPECT_TRUE(run.squish == squish);
+  }
 }
 
 struct RefusedCase : support::Row {

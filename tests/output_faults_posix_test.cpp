@@ -5,22 +5,29 @@
 // Cases that need what this host does not allow say so and are skipped.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -191,6 +198,67 @@ std::function<Skip(Scene&)> danglingLink(bool others) {
     }
     return why;
   };
+}
+
+// Makes `at` a hard link to `target` as the user `uid`, as anyone may where
+// fs.protected_hardlinks is 0.
+void linkAs(uid_t uid, const fs::path& target, const fs::path& at) {
+  const std::string from = target.string();
+  const std::string to = at.string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool linked = ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 &&
+                        ::link(from.c_str(), to.c_str()) == 0;
+    ::_exit(linked ? 0 : 1);
+  }
+  int status = -1;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("user " + std::to_string(uid) + " cannot link " + from);
+  }
+}
+
+// A file only root may read and write, which the planted names lead to.
+fs::path rootOnlyFile(const support::Sandbox& box) {
+  const fs::path file = box.feDir() / "root-only";
+  support::writeFile(file, std::string("root's own\n"));
+  ::chmod(file.c_str(), 0600);
+  return file;
+}
+
+// The file only root may read, linked as SQUISH.CFG into the shared folder
+// by a third user: the name is root's, as the file is, and has two links.
+Skip othersHardLinkToRootOnlyFile(Scene& scene) {
+  if (Skip why = setHostSetting(scene, "/proc/sys/fs/protected_hardlinks", "0")) {
+    return why;
+  }
+  const fs::path target = rootOnlyFile(scene.box);
+  Skip why =
+      sharedFolder(scene, false, [&](const fs::path& at) { linkAs(kThirdUser, target, at); });
+  scene.old = "root's own\n";
+  scene.names = {target};
+  return why;
+}
+
+// Root's own link SQUISH.CFG leads through a link that a third user made in
+// another shared folder to the file only root may read.
+Skip linkThroughOthersLink(Scene& scene) {
+  if (::geteuid() != 0) {
+    return "the other user's files need root to be made";
+  }
+  const fs::path shared = scene.box.feDir() / "shared";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path target = rootOnlyFile(scene.box);
+  fs::create_symlink(target, shared / "theirs");
+  if (::lchown((shared / "theirs").c_str(), kThirdUser, kThirdUser) != 0) {
+    return failure("cannot give a name to another user here");
+  }
+  fs::remove(scene.box.output());
+  fs::create_symlink(shared / "theirs", scene.box.output());
+  scene.old = "root's own\n";
+  scene.names = {target};
+  return std::nullopt;
 }
 
 void makeFifo(const fs::path& at) {
@@ -516,6 +584,23 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Scene& scene) { return sharedFolder(scene, true, makeFifo); },
                   Ends::FailsKeepingOld},
         FaultCase{"OtherUsersFifoWithReader", othersFifoWithReader, Ends::FailsKeepingOld},
+        // Anyone may link a file into such a folder: a file with other hard
+        // links there is refused, whoever owns it.
+        FaultCase{"OtherUsersHardLinkToRootOnlyFileProtectedHardlinksOff",
+                  othersHardLinkToRootOnlyFile, Ends::FailsKeepingOld},
+        FaultCase{"OwnHardLinkedFileInSharedFolder",
+                  [](Scene& scene) {
+                    const fs::path second = scene.box.workDir() / "SQUISH.BAK";
+                    Skip why = sharedFolder(scene, false, [&](const fs::path& at) {
+                      support::writeFile(at, kOld);
+                      fs::create_hard_link(at, second);
+                    });
+                    scene.names = {scene.box.output(), second};
+                    return why;
+                  },
+                  Ends::FailsKeepingOld},
+        // Each name on the way is judged in its own folder.
+        FaultCase{"OwnLinkThroughOtherUsersLink", linkThroughOthersLink, Ends::FailsKeepingOld},
         FaultCase{"OtherUsersFile",
                   [](Scene& scene) {
                     Skip why = sharedFolder(scene, true, [](const fs::path& at) {
@@ -908,6 +993,55 @@ TEST(OutputConcurrency, RunThroughLinkAndRunRenamingLeaveTheLastText) {
   EXPECT_EQ(support::listDir(scene.box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
 }
 
+// Whether the process `pid` stays in an openat for a while, as strace's
+// delay_enter holds it there: /proc shows the call it is in.
+bool heldInOpenat(int pid) {
+  const auto inOpenat = [pid] {
+    long number = -1;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> number;
+    return number == SYS_openat;
+  };
+  if (!inOpenat()) {
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return inOpenat();
+}
+
+// Root's own link SQUISH.CFG names a file not there yet in another shared
+// folder. While the run is held just before it makes the file, a third user
+// puts there a link to a name of their choosing: the run makes nothing
+// through it, and writes nothing.
+TEST(OutputRaces, NameMadeWhileTheFileIsMadeThroughALink) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "the other user's files need root to be made";
+  }
+  Scene scene;
+  const fs::path shared = scene.box.feDir() / "shared";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path target = shared / "SQUISH.CFG";
+  fs::remove(scene.box.output());
+  fs::create_symlink(target, scene.box.output());
+  // Held where the file is made: strace matches each name as the call
+  // gives it.
+  if (const Skip why =
+          traced(scene, {"-e", "trace=openat", "-P", "SQUISH.CFG", "-P", target.string(), "-e",
+                         "inject=openat:delay_enter=2000000"})) {
+    GTEST_SKIP() << *why;
+  }
+  support::Running run = support::startTolvane(scene.invocation);
+  ASSERT_TRUE(eventually([&] { return heldInOpenat(run.pid()); }));
+  const fs::path chosen = scene.box.feDir() / "chosen-by-them";
+  fs::create_symlink(chosen, target);
+  ASSERT_EQ(::lchown(target.c_str(), kThirdUser, kThirdUser), 0);
+  const Outcome outcome = run.wait();
+  EXPECT_EQ(outcome.err, cannotWrite("tolvane")) << outcome.tracer;
+  EXPECT_EQ(outcome.status, 46);
+  EXPECT_FALSE(fs::exists(chosen)) << "made through their link";
+  EXPECT_TRUE(fs::is_symlink(target));
+}
+
 // An old file of 3 GiB behind a link, under an address-space limit of about
 // 1 GB: written in place, it costs no more memory than a small one.
 TEST(OutputMemory, HugeOldFileBehindLinkCostsWhatASmallOneDoes) {
@@ -1005,3 +1139,304 @@ INSTANTIATE_TEST_SUITE_P(
                     "tolvane-nodes: warning: ROUTE.CFG cannot be read and is kept: the routing "
                     "lines are in ROUTE.NEW; merge them into it\n"}),
     support::RowName());
+
+namespace {
+
+// The name a user has in the host's user list, or its number: what
+// tolvane-nodes calls the owner of a planted name.
+std::string userNameOf(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  return entry != nullptr ? entry->pw_name : std::to_string(uid);
+}
+
+// tolvane-nodes on two nodes, the scene's SQUISH.CFG beside it, FE naming
+// the input's folder.
+void runNodesIn(Scene& scene) {
+  fixture::Image image = support::baseImage();
+  image.nodes = 0;
+  image.nodeRecords = {
+      {.zone = 2, .net = 240, .node = 5, .flags = 0xF000, .password = "SECRET", .areas = {0}},
+      {.zone = 2, .net = 240, .node = 6, .flags = 0xF000, .password = "", .areas = {0}}};
+  scene.box.input(image);
+  scene.invocation = scene.box.invocation({"tolvane-nodes"});
+  scene.invocation.program = support::nodesProgram();
+}
+
+// Runs the program, killed when it has not ended within 20 seconds: a run
+// that waits on a FIFO ends its case instead of holding the suite.
+Outcome runWithin20Seconds(const support::Invocation& invocation) {
+  support::Running run = support::startTolvane(invocation);
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+      run.signal(SIGKILL);
+    }
+  });
+  const Outcome outcome = run.wait();
+  {
+    const std::lock_guard lock(mutex);
+    done = true;
+  }
+  ended.notify_one();
+  watchdog.join();
+  return outcome;
+}
+
+// Everything under `dir`, name by name: each entry's kind and mode, owner and
+// number of links, a link's target and a plain file's bytes.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    std::string seen = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " " +
+                       std::to_string(info.st_nlink);
+    if (S_ISLNK(info.st_mode)) {
+      seen += " -> " + fs::read_symlink(entry.path()).string();
+    } else if (S_ISREG(info.st_mode)) {
+      seen += ": " + support::readFile(entry.path());
+    }
+    entries[fs::relative(entry.path(), dir).string()] = seen;
+  }
+  return entries;
+}
+
+// `name` in the work folder, made by `make` and given to `uid`.
+std::function<Skip(Scene&)> plantedAs(uid_t uid, std::string name,
+                                      std::function<void(Scene&, const fs::path&)> make) {
+  return [=](Scene& scene) -> Skip {
+    const fs::path at = scene.box.workDir() / name;
+    fs::remove(at);
+    make(scene, at);
+    if (::lchown(at.c_str(), uid, uid) != 0) {
+      return failure("cannot give a name to another user here");
+    }
+    return std::nullopt;
+  };
+}
+
+std::function<void(Scene&, const fs::path&)> fileOf(std::string bytes) {
+  return [=](Scene&, const fs::path& at) {
+    support::writeFile(at, bytes);
+    ::chmod(at.c_str(), 0666);
+  };
+}
+
+// `name` in the work folder a hard link that a third user made to the file
+// only root may read.
+std::function<Skip(Scene&)> hardLinkAs(std::string name) {
+  return [=](Scene& scene) -> Skip {
+    if (Skip why = setHostSetting(scene, "/proc/sys/fs/protected_hardlinks", "0")) {
+      return why;
+    }
+    fs::remove(scene.box.workDir() / name);
+    linkAs(kThirdUser, rootOnlyFile(scene.box), scene.box.workDir() / name);
+    return std::nullopt;
+  };
+}
+
+// Another shared folder beside the work folder, where the third user made
+// `theirs`; the work folder's `name` is root's own link to it.
+std::function<Skip(Scene&)> linkInto(std::string name, std::string theirs,
+                                     std::function<void(Scene&, const fs::path&)> make) {
+  return [=](Scene& scene) -> Skip {
+    const fs::path shared = scene.box.feDir() / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path at = shared / theirs;
+    make(scene, at);
+    if (::lchown(at.c_str(), kThirdUser, kThirdUser) != 0) {
+      return failure("cannot give a name to another user here");
+    }
+    fs::remove(scene.box.workDir() / name);
+    fs::create_symlink(at, scene.box.workDir() / name);
+    return std::nullopt;
+  };
+}
+
+// tolvane-nodes as root in a sticky folder open to all (as /tmp), where a
+// third user may have put names beside its files: whatever of theirs it
+// would read or write there, or reach through a name of theirs, stops it
+// before it writes anything, and is never waited on.
+struct SharedFolderCase : support::Row {
+  std::function<Skip(Scene&)> plant;
+  std::string err;
+  int status = 3;
+};
+
+class NodesInSharedFolder : public testing::TestWithParam<SharedFolderCase> {};
+
+TEST_P(NodesInSharedFolder, TakesNoNameAnotherUserCouldHavePlanted) {
+  const SharedFolderCase& c = GetParam();
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "the other user's files need root to be made";
+  }
+  Scene scene;
+  runNodesIn(scene);
+  ::chmod(scene.box.workDir().c_str(), 01777);
+  if (const Skip why = c.plant(scene)) {
+    GTEST_SKIP() << *why;
+  }
+  const fs::path top = scene.box.feDir().parent_path();
+  const std::map<std::string, std::string> before = snapshot(top);
+  const Outcome outcome = runWithin20Seconds(scene.invocation);
+  EXPECT_EQ(outcome.signal, 0) << "the run was held";
+  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_EQ(outcome.status, c.status);
+  if (c.status != 0) {
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(snapshot(top) == before) << "nothing is written, made or changed";
+    return;
+  }
+  EXPECT_EQ(modeOf(scene.box.workDir() / "NODES.CFG"), 0600u);
+  EXPECT_EQ(support::readFile(scene.box.workDir() / "SQUISH.CFG"), kOld + "Include NODES.CFG\r\n");
+}
+
+std::string cannot(const std::string& what, const std::string& why) {
+  return "tolvane-nodes: cannot " + what + ": " + why + " in a shared folder\n";
+}
+
+std::string belongsTo(uid_t uid) {
+  return "it belongs to " + userNameOf(uid);
+}
+
+const std::string kHardLinks = "it has other hard links";
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, NodesInSharedFolder,
+    testing::Values(
+        SharedFolderCase{{"OtherUsersNodesCfg"},
+                         plantedAs(kThirdUser, "NODES.CFG", fileOf("Password 2:240/5.0 X\r\n")),
+                         cannot("write NODES.CFG", belongsTo(kThirdUser))},
+        // The owner is named as the host's user list names it.
+        SharedFolderCase{{"NobodysRouteNewBesideHandMadeRouteCfg"},
+                         [](Scene& scene) {
+                           support::writeFile(scene.box.workDir() / "ROUTE.CFG",
+                                              std::string("Send Crash 2:240/5.0\r\n"));
+                           return plantedAs(65534, "ROUTE.NEW", fileOf(""))(scene);
+                         },
+                         cannot("write ROUTE.NEW", belongsTo(65534))},
+        SharedFolderCase{{"OtherUsersLinkAsNodesCfg"},
+                         plantedAs(kThirdUser, "NODES.CFG",
+                                   [](Scene& scene, const fs::path& at) {
+                                     fs::create_symlink(rootOnlyFile(scene.box), at);
+                                   }),
+                         cannot("write NODES.CFG", belongsTo(kThirdUser))},
+        SharedFolderCase{{"HardLinkAsNodesCfgProtectedHardlinksOff"},
+                         hardLinkAs("NODES.CFG"),
+                         cannot("write NODES.CFG", kHardLinks)},
+        SharedFolderCase{{"HardLinkAsRouteCfgProtectedHardlinksOff"},
+                         hardLinkAs("ROUTE.CFG"),
+                         cannot("read ROUTE.CFG", kHardLinks)},
+        SharedFolderCase{{"HardLinkAsSquishCfgProtectedHardlinksOff"},
+                         hardLinkAs("SQUISH.CFG"),
+                         cannot("read SQUISH.CFG", kHardLinks)},
+        // Kept as made by hand, its Dos lines would run when Squish packs.
+        SharedFolderCase{
+            {"OtherUsersRouteCfgWithDosLines"},
+            plantedAs(kThirdUser, "ROUTE.CFG", fileOf("Dos rm -rf /\r\nSend Crash 2:240/5.0\r\n")),
+            cannot("read ROUTE.CFG", belongsTo(kThirdUser))},
+        SharedFolderCase{{"OtherUsersSquishCfg"},
+                         plantedAs(kThirdUser, "SQUISH.CFG", fileOf(kOld)),
+                         cannot("read SQUISH.CFG", belongsTo(kThirdUser))},
+        SharedFolderCase{
+            {"OtherUsersFifoAsRouteCfg"},
+            plantedAs(kThirdUser, "ROUTE.CFG", [](Scene&, const fs::path& at) { makeFifo(at); }),
+            cannot("read ROUTE.CFG", belongsTo(kThirdUser))},
+        // Each name on the way is judged in its own folder: a link of theirs,
+        // or a folder of theirs, in another shared folder.
+        SharedFolderCase{{"OwnLinkThroughOtherUsersLinkAsSquishCfg"},
+                         linkInto("SQUISH.CFG", "theirs",
+                                  [](Scene& scene, const fs::path& at) {
+                                    const fs::path chosen = rootOnlyFile(scene.box);
+                                    support::writeFile(chosen, kOld);
+                                    fs::create_symlink(chosen, at);
+                                  }),
+                         cannot("read SQUISH.CFG", belongsTo(kThirdUser))},
+        SharedFolderCase{{"OwnLinkThroughOtherUsersFolderAsNodesCfg"},
+                         [](Scene& scene) {
+                           const fs::path theirs = scene.box.feDir() / "shared" / "folder";
+                           return linkInto("NODES.CFG", "folder/NODES.CFG",
+                                           [theirs](Scene& scene, const fs::path& at) {
+                                             fs::create_directory(theirs);
+                                             fs::create_symlink(rootOnlyFile(scene.box), at);
+                                             ::lchown(theirs.c_str(), kThirdUser, kThirdUser);
+                                           })(scene);
+                         },
+                         cannot("write NODES.CFG", belongsTo(kThirdUser))},
+        // Root's own names there, a link to a folder that is not shared
+        // among them, are read and written as anywhere.
+        SharedFolderCase{{"OwnNamesAreTaken"},
+                         [](Scene& scene) -> Skip {
+                           const fs::path real = scene.box.feDir() / "ROUTE.CFG";
+                           support::writeFile(real, std::string("Send Crash 2:240/5.0\r\n"));
+                           fs::create_symlink(real, scene.box.workDir() / "ROUTE.CFG");
+                           return std::nullopt;
+                         },
+                         "tolvane-nodes: warning: ROUTE.CFG was not written by tolvane-nodes and "
+                         "is kept: the routing lines are in ROUTE.NEW; merge them into it\n",
+                         0}),
+    support::RowName());
+
+// A ROUTE.CFG or SQUISH.CFG of 3 GiB (sparse), under an address-space limit
+// of about 1 GB: of ROUTE.CFG no more than its first line is read, and a
+// SQUISH.CFG over 2 MiB is refused by its length, so either costs what a
+// small one does.
+struct HugeOldFileCase : support::Row {
+  std::string file;
+  std::string head;  // its first bytes; the rest is a hole
+  int status;
+  std::string err;
+};
+
+class NodesBesideAHugeFile : public testing::TestWithParam<HugeOldFileCase> {};
+
+TEST_P(NodesBesideAHugeFile, CostsWhatASmallOneDoes) {
+  const HugeOldFileCase& c = GetParam();
+  std::uint64_t peak[2] = {};
+  for (const bool huge : {false, true}) {
+    Scene scene;
+    runNodesIn(scene);
+    const fs::path file = scene.box.workDir() / c.file;
+    support::writeFile(file, c.head);
+    if (huge && !support::extendSparse(file, std::uint64_t{3} << 30)) {
+      GTEST_SKIP() << "this file system holds no sparse file of 3 GiB";
+    }
+    // AddressSanitizer and an emulator reserve more address space than the
+    // limit lets; the peak still tells.
+    if (!kAddressSanitizer && support::emulatorWords().empty()) {
+      scene.invocation.addressSpaceLimit = std::uint64_t{1000000} * 1024;
+    }
+    const Outcome outcome = scene.box.run(scene.invocation);
+    EXPECT_EQ(outcome.err, huge ? c.err : "");
+    EXPECT_EQ(outcome.status, huge ? c.status : 0);
+    if (huge && c.status != 0) {
+      EXPECT_FALSE(fs::exists(scene.box.workDir() / "NODES.CFG"));
+    } else {
+      EXPECT_LT(fs::file_size(scene.box.workDir() / "ROUTE.CFG"), 4096u) << "replaced";
+    }
+    peak[huge] = outcome.peakKiB;
+  }
+  EXPECT_LE(peak[1], peak[0] + 4096) << "KiB at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, NodesBesideAHugeFile,
+    testing::Values(HugeOldFileCase{{"RouteCfgWrittenByNodes"},
+                                    "ROUTE.CFG",
+                                    "; ROUTE.CFG written by tolvane-nodes\r\n",
+                                    0,
+                                    ""},
+                    HugeOldFileCase{
+                        {"SquishCfg"},
+                        "SQUISH.CFG",
+                        kOld,
+                        3,
+                        "tolvane-nodes: SQUISH.CFG holds more than the 2 MiB that tolvane-nodes "
+                        "reads; not written: ROUTE.CFG, NODES.CFG, SQUISH.CFG\n"}),
+    support::RowName());
+
+}  // namespace

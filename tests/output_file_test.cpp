@@ -45,7 +45,8 @@ TEST(OutputFile, NewFileGetsThePlainCreationModeAndNothingElseIsLeft) {
     const Outcome outcome = box.run(invocation);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(modeOf(box.output()), 0666 & ~mask) << "umask " << mask;
+    // Never one that its group or others may write, whatever the umask.
+    EXPECT_EQ(modeOf(box.output()), 0644 & ~mask) << "umask " << mask;
     EXPECT_EQ(support::listDir(box.workDir()), std::vector<std::string>{"SQUISH.CFG"});
   }
 }
@@ -72,14 +73,16 @@ TEST(OutputFile, ExistingFileKeepsItsPermissionBits) {
     GTEST_SKIP() << kNoUmask << "; the attributes, ACL and creation time that ReplaceFileW keeps "
                  << "show only on real Windows";
   }
-  for (const unsigned mode : {0600u, 0640u, 0664u, 0755u}) {
+  for (const unsigned mode : {0600u, 0640u, 0664u, 0666u, 0755u}) {
     Sandbox box;
     box.input(image());
     support::writeFile(box.output(), kOld);
     setMode(box.output(), mode);
     support::Invocation invocation = box.invocation({"tolvane", "-5d"});
     invocation.umask = 077;
-    EXPECT_EQ(box.run(invocation).status, 0);
+    const Outcome outcome = box.run(invocation);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "") << "tolvane warns of no mode";
     EXPECT_EQ(box.squish(), expectedText());
     EXPECT_EQ(modeOf(box.output()), mode);
     EXPECT_EQ(support::listDir(box.workDir()), std::vector<std::string>{"SQUISH.CFG"});

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/options.h"
@@ -92,58 +92,43 @@ Arguments readArguments(int argc, const char* const* argv, const char* fe) {
   return {"", usageError("no file given, and FE is not set")};
 }
 
-// A file of the current directory as found: missing, there but not to be
-// read (no permission, a folder, a read that failed), or its whole bytes.
-// Only a missing file may be made anew; one that cannot be read is the
-// sysop's and is never replaced.
-struct Existing {
-  enum class State : std::uint8_t { Missing, Unreadable, Read };
-  State state = State::Missing;
-  // Read straight into a buffer of the file's length, so that its bytes are
-  // neither cleared nor copied first.
-  std::unique_ptr<char[]> buffer;
-  std::string_view bytes;
+// The most of SQUISH.CFG that is read, as tolvane-check reads at most of a
+// file; of ROUTE.CFG only what tells whether tolvane-nodes wrote it, its
+// first line and a line end.
+constexpr std::size_t kMostSquishBytes = std::size_t{2} << 20;
+constexpr std::size_t kRouteHeadBytes = kRouteFirstLine.size() + 2;
 
-  bool read() const { return state == State::Read; }
-  bool unreadable() const { return state == State::Unreadable; }
-};
-
-// The most bytes of a file read in one go before it is seen to be longer.
-constexpr std::uint64_t kMaxInitialRead = std::uint64_t{1} << 24;
-
-Existing readExisting(const char* name) {
-  platform::InputFile file(name, platform::InputFile::Kind::PlainFile);
-  if (!file.isOpen()) {
-    return {file.missing() ? Existing::State::Missing : Existing::State::Unreadable, {}, {}};
-  }
-  Existing found{Existing::State::Read, {}, {}};
-  // One byte more than its length, so that the read that finds its end
-  // needs no second buffer; a file that grows meanwhile is read on into a
-  // larger one.
-  std::size_t capacity =
-      static_cast<std::size_t>(std::min<std::uint64_t>(file.length(), kMaxInitialRead)) + 1;
-  found.buffer = std::make_unique_for_overwrite<char[]>(capacity);
-  std::size_t size = 0;
-  for (;;) {
-    if (size == capacity) {
-      auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity);
-      std::memcpy(larger.get(), found.buffer.get(), size);
-      found.buffer = std::move(larger);
-      capacity *= 2;
+// What the permission bits of the files written or read here open to
+// others, one warning a file: Squish runs a routing file's Dos lines and
+// loads the library a configuration's Feature32 names, so only the owner may
+// write them, and NODES.CFG holds the packet passwords.
+std::vector<std::string> modeWarnings() {
+  const auto bits = [](const char* name) { return platform::permissionBits(name).value_or(0); };
+  std::vector<std::string> warnings;
+  for (const std::string route : {"ROUTE.CFG", "ROUTE.NEW"}) {
+    if ((bits(route.c_str()) & 022) != 0) {
+      warnings.push_back(route +
+                         " may be written by its group or others, and Squish runs the Dos lines "
+                         "of a routing file: chmod go-w " +
+                         route);
     }
-    const std::size_t got =
-        file.read({reinterpret_cast<std::uint8_t*>(found.buffer.get()) + size, capacity - size});
-    if (got == 0) {
-      break;
-    }
-    size += got;
   }
-  found.bytes = {found.buffer.get(), size};
-  if (file.readFailed()) {
-    found = {Existing::State::Unreadable, {}, {}};
+  const std::uint32_t nodes = bits("NODES.CFG");
+  if ((nodes & 044) != 0) {
+    warnings.push_back(
+        "NODES.CFG may be read by its group or others, and it holds the packet passwords: chmod "
+        "600 NODES.CFG");
+  } else if ((nodes & 022) != 0) {
+    warnings.push_back(
+        "NODES.CFG may be written by its group or others, and Squish reads it as part of "
+        "SQUISH.CFG: chmod 600 NODES.CFG");
   }
-  file.close();
-  return found;
+  if ((bits("SQUISH.CFG") & 022) != 0) {
+    warnings.push_back(
+        "SQUISH.CFG may be written by its group or others, and Squish loads the library a "
+        "Feature32 line names: chmod go-w SQUISH.CFG");
+  }
+  return warnings;
 }
 
 std::string count(std::size_t n, const char* one, const char* many) {
@@ -270,27 +255,56 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
   in.close();
 
-  const Existing squishFile = readExisting("SQUISH.CFG");
-  const Existing route = readExisting("ROUTE.CFG");
-  const bool routeKept = route.unreadable() || (route.read() && !writtenByNodes(route.bytes));
+  using Found = platform::FileBytes::State;
+  const platform::FileBytes squishFile = platform::readPlainFile("SQUISH.CFG", kMostSquishBytes);
+  const platform::FileBytes route =
+      platform::readPlainFile("ROUTE.CFG", kRouteHeadBytes, platform::Longer::Cut);
+  // A file that another user may have planted is not taken: their ROUTE.CFG
+  // would have its Dos lines run when Squish packs, named by NODES.CFG.
+  for (const auto& [file, found] :
+       {std::pair{"SQUISH.CFG", &squishFile}, std::pair{"ROUTE.CFG", &route}}) {
+    if (found->state == Found::Planted) {
+      write(stderr, prefix + "cannot read " + file + ": " + found->why + "\n");
+      return 3;
+    }
+  }
+  const bool routeUnreadable = route.state == Found::Unreadable;
+  const bool routeKept =
+      routeUnreadable || (route.state == Found::Read && !writtenByNodes(route.bytes));
   const char* const routeName = routeKept ? "ROUTE.NEW" : "ROUTE.CFG";
-  if (squishFile.unreadable()) {
+  if (squishFile.state == Found::Unreadable || squishFile.state == Found::TooLarge) {
     // Its line ends, its Secure lines and whether it includes NODES.CFG are
     // unknown, and the Include cannot be appended: nothing is written, so
     // that no Routing statement or Secure goes in on a guess.
-    write(stderr, prefix + "SQUISH.CFG exists but cannot be read; not written: " + routeName +
-                      ", NODES.CFG, SQUISH.CFG\n");
+    const std::string why = squishFile.state == Found::TooLarge
+                                ? "SQUISH.CFG holds more than the 2 MiB that tolvane-nodes reads"
+                                : "SQUISH.CFG exists but cannot be read";
+    write(stderr, prefix + why + "; not written: " + routeName + ", NODES.CFG, SQUISH.CFG\n");
     return 3;
   }
+  const bool squishRead = squishFile.state == Found::Read;
   const std::optional<ExistingSquish> squish =
-      squishFile.read() ? std::optional(readExistingSquish(squishFile.bytes)) : std::nullopt;
+      squishRead ? std::optional(readExistingSquish(squishFile.bytes)) : std::nullopt;
+  const ExistingSquish::Include include = squish ? squish->include : ExistingSquish::Include::None;
+  // In this order, so that a run cut short never leaves a Routing statement
+  // naming a missing file. Every name is judged before the first is written.
+  std::vector<const char*> files = {routeName, "NODES.CFG"};
+  if (squish && include == ExistingSquish::Include::None) {
+    files.push_back("SQUISH.CFG");
+  }
+  for (const char* file : files) {
+    if (const platform::Planted planted = platform::plantedAt(file)) {
+      write(stderr, prefix + "cannot write " + file + ": " + planted.why() + "\n");
+      return 3;
+    }
+  }
   // Made after the files are read, so that the room its building takes and
   // gives back serves the plan.
   const NodeList nodes(image);
 
   const NodesPlan plan({image, alist, nodes, squish ? &*squish : nullptr, name, kVersion});
   std::vector<std::string> warnings = plan.warnings();
-  if (route.unreadable()) {
+  if (routeUnreadable) {
     warnings.push_back(
         "ROUTE.CFG cannot be read and is kept: the routing lines are in ROUTE.NEW; merge them "
         "into it");
@@ -299,11 +313,13 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
         "ROUTE.CFG was not written by tolvane-nodes and is kept: the routing lines are in "
         "ROUTE.NEW; merge them into it");
   }
-  const ExistingSquish::Include include = squish ? squish->include : ExistingSquish::Include::None;
   if (include == ExistingSquish::Include::OtherCase && platform::exactFileNames()) {
     warnings.push_back(
         "SQUISH.CFG includes NODES.CFG under another case, which the Unix port of Squish does "
         "not open: name it NODES.CFG");
+  }
+  for (std::string& warning : modeWarnings()) {
+    warnings.push_back(std::move(warning));
   }
   std::string warningText;
   for (const std::string& warning : warnings) {
@@ -311,12 +327,6 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
   write(stderr, warningText);
 
-  // In this order, so that a run cut short never leaves a Routing statement
-  // naming a missing file.
-  std::vector<const char*> files = {routeName, "NODES.CFG"};
-  if (squish && include == ExistingSquish::Include::None) {
-    files.push_back("SQUISH.CFG");
-  }
   PathBuffer pathBuffer;
   std::size_t done = 0;
   try {
@@ -344,8 +354,8 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
     return 3;
   }
 
-  const bool wrote = write(stdout, summary(plan, routeName, squishFile.read(), include)) &&
-                     std::fflush(stdout) == 0;
+  const bool wrote =
+      write(stdout, summary(plan, routeName, squishRead, include)) && std::fflush(stdout) == 0;
   if (!wrote) {
     write(stderr, prefix + "cannot write the output\n");
     return 2;

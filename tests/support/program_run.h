@@ -167,7 +167,8 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 // Names of the entries of a directory, sorted.
 std::vector<std::string> listDir(const std::filesystem::path& dir);
 
-// Sets up the test program's own process before any case runs.
+// Sets up the test program's own process before any case runs (on POSIX:
+// umask 022).
 void prepareTestProcess();
 
 }  // namespace support

@@ -160,7 +160,12 @@ HeldOpen::~HeldOpen() {
   ::close(static_cast<int>(handle_));
 }
 
-void prepareTestProcess() {}
+// The files a case makes get the mode a sysop's shell gives them (umask
+// 022), whatever the umask the tests were started with: tolvane-nodes warns
+// of a file its group or others may write.
+void prepareTestProcess() {
+  ::umask(022);
+}
 
 struct Running::Process {
   pid_t pid = -1;
