@@ -366,6 +366,69 @@ INSTANTIATE_TEST_SUITE_P(
             "", baseSquish(kBaseFourD) + support::line::echoArea("TEN", "", 2, "0:0/0.0")}),
     support::RowName());
 
+// A CR, LF or Ctrl-Z in a text SQUISH.CFG would hold ends the line there and
+// starts a statement of the file's own choosing: refused, in both modes, for
+// the bytes that would be written.
+INSTANTIATE_TEST_SUITE_P(
+    LineBreaks, Refusals,
+    testing::Values(
+        RefusalCase{"OriginAddingALogFileStatement",
+                    [] {
+                      return withImage(
+                          [](Image& i) { i.originText = "BBS\r\nLogFile C:\\AUTOEXEC.BAT"; });
+                    },
+                    support::breaksLine("origin")},
+        RefusalCase{"NetmailPath",
+                    [] { return withImage([](Image& i) { i.netmailPath = "C:\\FD\nNET"; }); },
+                    support::breaksLine("netmail path")},
+        RefusalCase{"NetFilePath",
+                    [] { return withImage([](Image& i) { i.netFilePath = "C:\\IN\x1A"; }); },
+                    support::breaksLine("NetFile path")},
+        RefusalCase{"OutboundPath",
+                    [] { return withImage([](Image& i) { i.outboundPath = "C:\\OUT\r"; }); },
+                    support::breaksLine("outbound path")},
+        RefusalCase{"NoArcPath",
+                    [] { return withImage([](Image& i) { i.noArcPath = "C:\\NO\nARC"; }); },
+                    support::breaksLine("NoArc path")},
+        RefusalCase{"DomainAsFarAsFivePartModeWritesIt",
+                    [] {
+                      return withImage([](Image& i) { i.akas[3] = {1, 2, 3, 0, "fido\nnet"}; });
+                    },
+                    support::breaksLine("AKA 3's domain")},
+        RefusalCase{
+            "DomainPastItsDotIsNeverWritten",
+            [] { return withImage([](Image& i) {
+                   i.akas[3] = {1, 2, 3, 0, "fido.\nnet"};
+                 }); }, "",
+            support::line::address(kBaseFourD) + support::line::address("1:2/3.0") +
+                baseSquish(kBaseFourD).substr(support::line::address(kBaseFourD).size())},
+        RefusalCase{"TagOfAnAreaWritten",
+                    [] { return withArea({.tag = "T\nAG", .path = "", .orderText = ""}); },
+                    "area 2: its tag holds CR, LF or Ctrl-Z"},
+        RefusalCase{"PathOfAnAreaWritten",
+                    [] {
+                      return withArea(
+                          {.tag = "TAG", .storage = 1, .path = "C:\\A\x1A", .orderText = ""});
+                    },
+                    "area 2: its path holds CR, LF or Ctrl-Z"},
+        RefusalCase{"DescriptionIsNeverWritten",
+                    [] { return withArea({.tag = "TAG", .path = "P", .orderText = "one\r\ntwo"}); },
+                    "",
+                    baseSquish(kBaseFourD) + support::line::echoArea("TAG", "P", 2, kBaseFourD)},
+        RefusalCase{
+            "AreaNotWrittenIsNotLookedAt",
+            [] { return withArea({.tag = "J\nAM", .storage = 3, .path = "", .orderText = ""}); },
+            "", baseSquish(kBaseFourD)},
+        RefusalCase{"AfterTheOtherRefusals",
+                    [] {
+                      return withImage([](Image& i) {
+                        i.originText = "\n";
+                        i.areas.push_back({.tag = "ODD", .type = 5, .path = "", .orderText = ""});
+                      });
+                    },
+                    support::areaOfType(2, "ODD", 5)}),
+    support::RowName());
+
 }  // namespace
 
 namespace {

@@ -655,7 +655,18 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "tolvane-nodes: FASTECHO.CFG: tolvane refuses this file and writes no "
                         "SQUISH.CFG: area 1 (ONE) uses AKA 12, but the AKA table holds 11; nothing "
-                        "is written\n"}),
+                        "is written\n"},
+                    // What tolvane refuses is not written here either: an
+                    // EchoArea line of NODES.CFG would carry the same bytes.
+                    RefusedCase{{"TagThatEndsALine"},
+                                [] {
+                                  Image image = twoNodes();
+                                  image.areas[0].tag = "ONE\nPassword 2:240/5.0 X";
+                                  return image;
+                                },
+                                "tolvane-nodes: FASTECHO.CFG: tolvane refuses this file and writes "
+                                "no SQUISH.CFG: area 1: its tag holds CR, LF or Ctrl-Z; nothing "
+                                "is written\n"}),
     support::RowName());
 
 TEST(NodesProgram, NameThatCannotBeOpenedIsShownEscaped) {

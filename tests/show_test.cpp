@@ -411,6 +411,24 @@ TEST(Show, RefusalsOnTheirAreas) {
   }
 }
 
+// A text that would end a line of SQUISH.CFG is refused where it stands:
+// the header's under the AKA table, an area's on its area.
+TEST(Show, LineBreaksRefusedWhereTheyStand) {
+  Sandbox box;
+  box.input(changed([](Image& i) {
+    i.originText = "BBS\r\nLogFile X";
+    i.areas.push_back({.tag = "T\nAG", .path = "C:\\MSG\\TAG", .orderText = ""});
+  }));
+  const support::Outcome outcome = show(box);
+  EXPECT_EQ(outcome.status, 0);
+  for (const std::string& line : {
+           "# tolvane refuses this file: " + support::breaksLine("origin") + "\n",
+           std::string("# area 2 (T%0AAG): refused: area 2: its tag holds CR, LF or Ctrl-Z\n"),
+       }) {
+    EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "in\n" << outcome.out;
+  }
+}
+
 // The trailing bytes of a huge file are counted in 64 bits: 30 GiB, a hole
 // where the host allows one, never a count stuck at 32 bits.
 TEST(Show, TrailingGibibytesCountedWhole) {

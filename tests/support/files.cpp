@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 #endif
 #if !defined(TOLVANE_SHOW_PATH) || !defined(MKIMAGE_PATH) || !defined(TOLVANE_CHECK_PATH) || \
     !defined(TOLVANE_NODES_PATH)
-#error "TOLVANE_SHOW_PATH, MKIMAGE_PATH, TOLVANE_CHECK_PATH and TOLVANE_NODES_PATH name the built companions"
+#error \
+    "TOLVANE_SHOW_PATH, MKIMAGE_PATH, TOLVANE_CHECK_PATH and TOLVANE_NODES_PATH name the built companions"
 #endif
 
 const std::vector<std::string>& emulatorWords() {

@@ -59,6 +59,10 @@ std::string areaOnAka(std::size_t area, const std::string& tag, unsigned aka, st
          ", but the AKA table holds " + std::to_string(held);
 }
 
+std::string breaksLine(const std::string& field) {
+  return "the " + field + " holds CR, LF or Ctrl-Z";
+}
+
 std::string versionLine(const std::string& program) {
   return program + " (tolvane) " + std::string(tolvane::kVersion) + "\n";
 }

@@ -28,6 +28,8 @@ std::string refusal(const std::string& argv0, const std::string& what);
 std::string cutAkaTable(std::size_t held, std::size_t length);
 std::string areaOfType(std::size_t area, const std::string& tag, unsigned type);
 std::string areaOnAka(std::size_t area, const std::string& tag, unsigned aka, std::size_t held);
+// A header field, or an AKA's domain, that holds a byte ending a line.
+std::string breaksLine(const std::string& field);
 
 // ---- the companions ---------------------------------------------------------------
 
