@@ -29,6 +29,13 @@ CommandLine readCommandLine(int argc, const char* const* argv, const OptionRules
     } else if (options &&
                std::find(rules.flags.begin(), rules.flags.end(), word) != rules.flags.end()) {
       line.flags.push_back(word);
+    } else if (options &&
+               std::find(rules.valued.begin(), rules.valued.end(), word) != rules.valued.end()) {
+      if (i + 1 >= argc) {
+        return ended(CommandLine::Outcome::MissingValue, word);
+      }
+      ++i;
+      line.values.push_back({word, argv[i] != nullptr ? argv[i] : ""});
     } else if (options && word.size() > 1 && word[0] == '-') {
       return ended(CommandLine::Outcome::UnknownOption, word);
     } else if (line.files.size() == rules.mostFiles) {

@@ -132,6 +132,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     support::RowName());
 
+// tolvane-nodes' --unix takes the next word as its value, whatever it looks
+// like, and may be given more than once.
+TEST(Options, ValuedOptionsTakeTheNextWord) {
+  static constexpr std::string_view kFlags[] = {"--create-folders"};
+  static constexpr std::string_view kValued[] = {"--unix"};
+  const tolvane::OptionRules rules{kFlags, 1, kValued};
+  const char* argv[] = {"tolvane-nodes", "--unix", "C:\\=/srv/", "--create-folders",
+                        "--unix",        "--help", "FILE"};
+  const CommandLine line = tolvane::readCommandLine(7, argv, rules);
+  EXPECT_EQ(line.outcome, Outcome::Run);
+  ASSERT_EQ(line.values.size(), 2u);
+  EXPECT_EQ(line.values[0].value, "C:\\=/srv/");
+  EXPECT_EQ(line.values[1].value, "--help");
+  EXPECT_TRUE(line.given("--create-folders"));
+  EXPECT_EQ(std::vector<std::string_view>(line.files), std::vector<std::string_view>{"FILE"});
+
+  const char* last[] = {"tolvane-nodes", "FILE", "--unix"};
+  const CommandLine missing = tolvane::readCommandLine(3, last, rules);
+  EXPECT_EQ(missing.outcome, Outcome::MissingValue);
+  EXPECT_EQ(missing.word, "--unix");
+}
+
 TEST(Options, GivenNamesTheFlagsOnTheLine) {
   const char* argv[] = {"tolvane-check", "--unix", "SQUISH.CFG"};
   const CommandLine line = tolvane::readCommandLine(3, argv, kCheckOptions);

@@ -182,6 +182,7 @@ int runCheck(int argc, char** argv) {
       write(stdout, versionLine(kName));
       return 0;
     case CommandLine::Outcome::UnknownOption:
+    case CommandLine::Outcome::MissingValue:  // tolvane-check takes no value
       return usageError("unknown option ", line.word);
     case CommandLine::Outcome::ExtraFile:
       return usageError("one file at a time: ", line.word);

@@ -75,6 +75,7 @@ Arguments readArguments(int argc, const char* const* argv, const char* fe) {
     case CommandLine::Outcome::Version:
       return {"", write(stdout, versionLine(kName)) ? 0 : 2};
     case CommandLine::Outcome::UnknownOption:
+    case CommandLine::Outcome::MissingValue:
       return {"", usageError("unknown option " + std::string(line.word))};
     case CommandLine::Outcome::ExtraFile:  // every file is taken, then counted
     case CommandLine::Outcome::Run:

@@ -52,6 +52,7 @@ int showFile(int argc, const char* const* argv, const char* fe) {
     case CommandLine::Outcome::Version:
       return write(stdout, versionLine(kName)) ? 0 : 2;
     case CommandLine::Outcome::UnknownOption:
+    case CommandLine::Outcome::MissingValue:  // tolvane-show takes no value
       return usageError("unknown option " + std::string(line.word));
     case CommandLine::Outcome::ExtraFile:  // tolvane-show takes every file, then counts them
     case CommandLine::Outcome::Run:
