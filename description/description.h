@@ -238,6 +238,11 @@ std::string printDescription(const Image& image, const Notes& notes = {});
 // DescriptionError naming its line.
 Image readDescription(std::string_view text);
 
+// What a password reads back as once printed: nothing for none, else the
+// stand-in whose kind is the password's (kHiddenPassword when Squish can
+// take it). The printer never shows a password itself.
+std::string_view passwordStandIn(std::string_view password);
+
 // Whether NoArcPath's text as described, or the NUL that ends it, reaches
 // byte `at` of its field: that byte is then the text's.
 inline bool noArcReaches(const Image& image, std::size_t at) {
