@@ -1,9 +1,10 @@
 #pragma once
 
 // Lays out FASTECHO.CFG images for tests, the example (mkimage), the fuzzer
-// and the bench, from an image as described (description/description.h). This
-// is the one place outside the program that knows the byte layout, written
-// down here on its own so that a layout mistake in the program shows up as a
+// and the bench, from an image as described (description/description.h), in
+// revision 5 (FastEcho 1.41) or revision 6 (FastEcho 1.42 to 1.46). This is
+// the one place outside the program that knows the byte layout, written down
+// here on its own so that a layout mistake in the program shows up as a
 // difference instead of being repeated.
 
 #include <array>
@@ -50,5 +51,22 @@ Bytes akaTable(const std::array<Aka, 16>& akas, std::size_t records = 11);
 // One extension block as it lies in the extension data: its head, with the
 // length the block gives, and its body.
 Bytes blockBytes(const ExtensionBlock& block);
+
+// A revision-6 image as described; bytes() lays it out, with the values left
+// unset as tolvane::description::headerOf gives them.
+struct Image6 : tolvane::description::Image6 {
+  Image6() = default;
+  explicit Image6(tolvane::description::Image6 described)
+      : tolvane::description::Image6(std::move(described)) {}
+
+  // The extension area.
+  Bytes junk() const;
+  Bytes bytes() const;
+};
+
+// The same system as FastEcho 1.46 lays it out once it has upgraded a 1.41
+// FASTECHO.CFG: for whole-system images (no raw junk, no cut, no count
+// overrides); see twin.cpp for what does not carry over.
+Image6 twinOf(const tolvane::description::Image& revision5);
 
 }  // namespace fixture

@@ -1,112 +1,17 @@
 #include <algorithm>
-#include <cstdio>
 
 #include "description/description.h"
 #include "description/escapes.h"
+#include "description/printing.h"
 #include "fastecho/address.h"
 #include "fastecho/packet_password.h"
 
 namespace tolvane::description {
 namespace {
 
-std::string hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
-
 std::string address(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                     std::uint16_t point) {
   return addressText({zone, net, node, point});
-}
-
-// "0-3,7": runs of consecutive numbers as ranges.
-std::string numberList(const std::vector<std::uint16_t>& numbers) {
-  std::string out;
-  for (std::size_t i = 0; i < numbers.size();) {
-    std::size_t j = i;
-    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) {
-      ++j;
-    }
-    if (!out.empty()) {
-      out += ',';
-    }
-    out += std::to_string(numbers[i]);
-    if (j > i) {
-      out += '-' + std::to_string(numbers[j]);
-    }
-    i = j + 1;
-  }
-  return out;
-}
-
-class Printer {
- public:
-  explicit Printer(std::string& out) : out_(out) {}
-
-  void line(std::string_view text) {
-    out_ += text;
-    out_ += '\n';
-  }
-  void blank() { out_ += '\n'; }
-  // A comment stays on its line: a control byte in it is escaped.
-  void notes(const std::vector<std::string>& lines) {
-    for (const std::string& text : lines) {
-      out_ += "# ";
-      for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out_ += escaped(std::string_view(&c, 1), Spaces::AtEnds);
-        } else {
-          out_ += c;
-        }
-      }
-      out_ += '\n';
-    }
-  }
-  void text(std::string_view keyword, std::string_view value) {
-    std::string statement(keyword);
-    if (!value.empty()) {
-      statement += ' ';
-      statement += escaped(value, Spaces::AtEnds);
-    }
-    line(statement);
-  }
-
-  // A bytes line of at most 16 items; runs of four or more as "5a*20".
-  void bytes(const Bytes& content) {
-    std::string statement;
-    std::size_t items = 0;
-    for (std::size_t i = 0; i < content.size();) {
-      std::size_t run = 1;
-      while (i + run < content.size() && content[i + run] == content[i]) {
-        ++run;
-      }
-      char item[32];
-      if (run >= 4) {
-        std::snprintf(item, sizeof item, " %02x*%zu", content[i], run);
-      } else {
-        run = 1;
-        std::snprintf(item, sizeof item, " %02x", content[i]);
-      }
-      statement += item;
-      i += run;
-      if (++items == 16 || i == content.size()) {
-        line("bytes" + statement);
-        statement.clear();
-        items = 0;
-      }
-    }
-  }
-
- private:
-  std::string& out_;
-};
-
-Bytes withoutTrailingZeros(Bytes bytes) {
-  while (!bytes.empty() && bytes.back() == 0) {
-    bytes.pop_back();
-  }
-  return bytes;
 }
 
 std::uint16_t headLength(const ExtensionBlock& block) {
@@ -141,25 +46,6 @@ void printAka(Printer& out, std::size_t i, const Aka& aka) {
   out.line(statement);
 }
 
-// What stands for a node's packet password: nothing when the record holds
-// none, a bare "password" when Squish can take it, else a stand-in of stars
-// that keeps why it cannot. The password itself is never printed.
-std::string passwordField(const Node& node) {
-  std::string_view held = node.password;
-  held = held.substr(0, std::min(held.find('\0'), std::size_t{9}));
-  if (held.empty()) {
-    return "";
-  }
-  const tolvane::PasswordFit fit = tolvane::passwordFit(held);
-  if (fit.writable()) {
-    return " password";
-  }
-  const std::string_view standIn = !fit.splitByte    ? kFullPassword
-                                   : !fit.fillsField ? kSplitPassword
-                                                     : kFullSplitPassword;
-  return " password=" + escaped(standIn, Spaces::InWord);
-}
-
 void printNode(Printer& out, const Node& node) {
   std::string statement = "node " + address(node.zone, node.net, node.node, node.point);
   for (const auto& [bit, word] : {std::pair{kDirectFlag, " direct"},
@@ -181,7 +67,7 @@ void printNode(Printer& out, const Node& node) {
   if ((node.flags & ~kNamed) != 0) {
     statement += " flags=" + hex(node.flags & ~kNamed, 4);
   }
-  statement += passwordField(node);
+  statement += passwordField("password", node.password);
   if (!node.areas.empty()) {
     statement += " areas=" + numberList(node.areas);
   }
@@ -216,7 +102,7 @@ void printArea(Printer& out, const Area& area) {
     statement += " origin=" + std::to_string(area.origin);
   }
   if (area.board != 0) {
-    statement += " board=" + (area.board <= 200 ? std::to_string(area.board) : hex(area.board, 4));
+    statement += " board=" + boardNumber(area.board);
   }
   if (area.conference != 0) {
     statement += " conference=" + std::to_string(area.conference);
@@ -239,6 +125,18 @@ void printTail(Printer& out, const Image& image) {
   out.bytes(content);
 }
 }  // namespace
+
+std::string_view passwordStandIn(std::string_view password) {
+  const std::string_view held = password.substr(0, std::min(password.find('\0'), std::size_t{9}));
+  if (held.empty()) {
+    return {};
+  }
+  const tolvane::PasswordFit fit = tolvane::passwordFit(held);
+  if (fit.writable()) {
+    return kHiddenPassword;
+  }
+  return !fit.splitByte ? kFullPassword : !fit.fillsField ? kSplitPassword : kFullSplitPassword;
+}
 
 std::string printDescription(const Image& image, const Notes& notes) {
   std::string text;

@@ -1,6 +1,6 @@
 // make_corpus: writes the fuzzer's seed inputs, laid out by the fixture
-// builder, into a directory: small images that convert, and a few that stop
-// at each kind of damage.
+// builder, into a directory: small images that convert, a few that stop at
+// each kind of damage, and revision-6 images of both kinds.
 //   make_corpus DIRECTORY
 
 #include <algorithm>
@@ -20,6 +20,7 @@ using fixture::Area;
 using fixture::Bytes;
 using fixture::ExtensionBlock;
 using fixture::Image;
+using fixture::Image6;
 
 // A small point system: a few AKAs with domains, every area Type, both
 // exported Storages and one area that is not exported.
@@ -67,6 +68,56 @@ Image minimal() {
 Bytes cut(Bytes bytes, std::size_t keep) {
   bytes.resize(std::min(keep, bytes.size()));
   return bytes;
+}
+
+// The small system and the one with nodes and packers as FastEcho 1.46
+// lays them out, and revision-6 damage: a block cut by the end of the
+// extension area, offsets and counts past the file, records too short for
+// their fields, more AKAs than the table holds.
+template <typename Add>
+void revision6Seeds(const Add& add) {
+  const Image6 twin = fixture::twinOf(smallSystem());
+  const auto changed = [&twin](const std::function<void(Image6&)>& change) {
+    Image6 image = twin;
+    change(image);
+    return image.bytes();
+  };
+  add("revision6-small-system", twin.bytes());
+  add("revision6-every-block", changed([](Image6& i) {
+        tolvane::description::Route6 route;
+        route.addresses[0] = {2, 240, 0, 0};
+        route.addresses[1] = {2, 240, 1, 5};
+        i.blocks.push_back(
+            {.type = 0x100A, .asRecords = true, .packers = {{"LHA", "lha a", "", 40}}});
+        i.blocks.push_back({.type = 0x000C, .asRecords = true, .texts = {"Fidonet", "Othernet"}});
+        i.blocks.push_back({.type = 0x0009, .asRecords = true, .routes = {route}});
+        i.blocks.push_back({.type = 0x000B, .bytes = Bytes(20, 3)});
+        i.blocks.push_back({.type = 0x0006, .bytes = Bytes(44, 4)});
+        i.blocks.push_back({.type = 0x000D, .bytes = Bytes(30, 5)});
+        i.nodes = {{.address = {2, 240, 2, 0},
+                    .status = tolvane::description::ArcmailStatus::Crash,
+                    .packer = 0,
+                    .password = "SECRET",
+                    .areafixPassword = "AFIX",
+                    .sysop = "Jan Berg",
+                    .areas = {0, 1, 3}},
+                   {.address = {21, 100, 7, 0}, .passive = true, .packer = 15, .areas = {2}}};
+      }));
+  add("revision6-block-past-the-area", changed([](Image6& i) { i.blocks.back().length = 70000; }));
+  add("revision6-offset-4gib", changed([](Image6& i) { i.offset = 0xFFFFFFFF; }));
+  add("revision6-node-count-high", changed([](Image6& i) { i.nodeCnt = 0xFFFF; }));
+  add("revision6-short-node-records", changed([](Image6& i) {
+        i.nodes.resize(2);
+        i.nodeRecSize = 40;
+      }));
+  add("revision6-short-area-records", changed([](Image6& i) { i.areaRecSize = 100; }));
+  add("revision6-max-areas-zero", changed([](Image6& i) {
+        i.maxAreas = 0;
+        i.nodes.resize(1);
+      }));
+  add("revision6-akas-40",
+      changed([](Image6& i) { i.blocks.front() = {.type = 7, .bytes = Bytes(40 * 42, 1)}; }));
+  add("revision6-part-head", changed([](Image6& i) { i.junkBytes = {0x0A, 0}; }));
 }
 
 std::vector<std::pair<std::string, Bytes>> seeds() {
@@ -219,6 +270,7 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
         nodesEnd - 1, nodesEnd, areasEnd - 1, areasEnd}) {
     add("cut-" + std::to_string(keep), cut(system.bytes(), keep));
   }
+  revision6Seeds(add);
   return out;
 }
 

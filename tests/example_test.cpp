@@ -1,6 +1,7 @@
 // Keeps the bundled example in step: its FASTECHO.CFG is what its
 // description lays out, converting it gives the committed SQUISH.CFG files
-// in both modes, and the walk of `make run` holds on every host.
+// in both modes, and the walk of `make run` holds on every host; its
+// revision-6 form is the same system as FastEcho 1.46 lays it out.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,22 @@ TEST(Example, ImageIsWhatItsDescriptionLaysOut) {
                                    .bytes();
   EXPECT_EQ(support::readFile(kExamples / "FASTECHO.CFG"), std::string(bytes.begin(), bytes.end()))
       << "run: mkimage examples/FASTECHO.txt examples/FASTECHO.CFG";
+}
+
+TEST(Example, Revision6ImageIsWhatItsDescriptionLaysOut) {
+  const fixture::Bytes bytes = fixture::Image6{tolvane::description::readDescription6(
+                                                   support::readFile(kExamples / "FASTECHO6.txt"))}
+                                   .bytes();
+  EXPECT_EQ(support::readFile(kExamples / "FASTECHO6.CFG"), std::string(bytes.begin(), bytes.end()))
+      << "run: mkimage examples/FASTECHO6.txt examples/FASTECHO6.CFG";
+}
+
+TEST(Example, Revision6IsTheTwinOfRevision5) {
+  const tolvane::description::Image6 twin = fixture::twinOf(
+      tolvane::description::readDescription(support::readFile(kExamples / "FASTECHO.txt")));
+  EXPECT_EQ(tolvane::description::readDescription6(support::readFile(kExamples / "FASTECHO6.txt")),
+            twin)
+      << tolvane::description::printDescription(twin);
 }
 
 TEST(Example, ConvertsToTheCommittedOutputs) {

@@ -1,5 +1,6 @@
 // mkimage: lays out the FASTECHO.CFG image that a description gives, in the
-// language that tolvane-show prints (description/description.h).
+// language that tolvane-show prints (description/description.h), in either
+// of its forms: revision 6 when the first statement is "revision 6".
 //   mkimage DESCRIPTION OUTPUT
 // Status 0 when written, 1 when the description cannot be read or the image
 // cannot be written, 2 for a wrong command line.
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <variant>
 
 #include "description/image_builder.h"
 #include "platform/platform.h"
@@ -34,7 +36,16 @@ int makeImage(int argc, char** argv) {
   }
   fixture::Bytes bytes;
   try {
-    bytes = fixture::Image{tolvane::description::readDescription(text.str())}.bytes();
+    bytes = std::visit(
+        [](auto described) {
+          using Described = decltype(described);
+          if constexpr (std::is_same_v<Described, tolvane::description::Image6>) {
+            return fixture::Image6{std::move(described)}.bytes();
+          } else {
+            return fixture::Image{std::move(described)}.bytes();
+          }
+        },
+        tolvane::description::readAnyDescription(text.str()));
   } catch (const tolvane::description::DescriptionError& error) {
     std::fprintf(stderr, "%s: %s: %s\n", self, argv[1], error.what());
     return 1;
