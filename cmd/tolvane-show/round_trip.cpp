@@ -1,6 +1,7 @@
 #include "cmd/tolvane-show/round_trip.h"
 
 #include <memory>
+#include <variant>
 
 #include "base/stop.h"
 #include "cmd/tolvane-show/show.h"
@@ -74,7 +75,10 @@ std::string roundTripDifference(std::span<const std::uint8_t> bytes) {
   const tolvane::Shown first = show(bytes);
   fixture::Bytes again;
   try {
-    again = fixture::Image(tolvane::description::readDescription(first.text)).bytes();
+    const auto described = tolvane::description::readAnyDescription(first.text);
+    again = std::holds_alternative<tolvane::description::Image6>(described)
+                ? fixture::Image6(std::get<tolvane::description::Image6>(described)).bytes()
+                : fixture::Image(std::get<tolvane::description::Image>(described)).bytes();
   } catch (const tolvane::description::DescriptionError& error) {
     return std::string("the description does not read back: ") + error.what();
   }

@@ -8,6 +8,7 @@
 #include "base/stop.h"
 #include "base/version.h"
 #include "description/describe.h"
+#include "description/describe6.h"
 #include "fastecho/area_keywords.h"
 #include "fastecho/check_words.h"
 #include "fastecho/nodes.h"
@@ -512,7 +513,7 @@ class Commentary {
 std::string describeRead(const ConfigImage& image, const ReadOutcome& outcome,
                          const description::Notes& notes) {
   if (image.revision6File != nullptr) {
-    return "revision 6\n";
+    return printDescription(describeRevision6(image.revision6File->bytes()), notes);
   }
   return printDescription(describeImage(*image.revision5File, outcome.progress), notes);
 }
