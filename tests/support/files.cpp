@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 #error "TOLVANE_EMULATOR lists the words of the emulator the programs run under, if any"
 #endif
 #if !defined(TOLVANE_SHOW_PATH) || !defined(MKIMAGE_PATH) || !defined(TOLVANE_CHECK_PATH) || \
-    !defined(TOLVANE_NODES_PATH)
+    !defined(TOLVANE_NODES_PATH) || !defined(TOLVANE6_PATH)
 #error \
     "TOLVANE_SHOW_PATH, MKIMAGE_PATH, TOLVANE_CHECK_PATH and TOLVANE_NODES_PATH name the built companions"
 #endif
@@ -41,6 +41,10 @@ std::string checkProgram() {
 
 std::string nodesProgram() {
   return TOLVANE_NODES_PATH;
+}
+
+std::string tolvane6Program() {
+  return TOLVANE6_PATH;
 }
 
 const std::string& emulator() {

@@ -104,6 +104,8 @@ std::string showProgram();
 std::string mkimageProgram();
 std::string checkProgram();
 std::string nodesProgram();
+// tolvane6, the converter of revision 6.
+std::string tolvane6Program();
 
 // Whether the tests run on Windows, for the cases whose behaviour differs.
 bool windowsHost();
