@@ -1,9 +1,9 @@
 #!/bin/sh
 # make dist: the release archives, in build-dist/:
-#   tolvane-<version>-linux-x86_64.tar.gz    the four static programs, their
+#   tolvane-<version>-linux-x86_64.tar.gz    the five static programs, their
 #                                            man pages, README, CHANGELOG,
 #                                            the example
-#   tolvane-<version>-windows-x86_64.zip     the four .exe programs, README,
+#   tolvane-<version>-windows-x86_64.zip     the five .exe programs, README,
 #                                            CHANGELOG and the example, every
 #                                            text file with CR LF
 #   SHA256SUMS
@@ -28,10 +28,10 @@ out=build-dist
 rm -rf "$out"
 mkdir -p "$out"
 
-programs="tolvane tolvane-show tolvane-nodes tolvane-check"
+programs="tolvane tolvane6 tolvane-show tolvane-nodes tolvane-check"
 # The example: its text files, then the one binary file.
-example_text="FASTECHO.txt SQUISH-5d.CFG SQUISH-4d.CFG compress.cfg"
-example_binary="FASTECHO.CFG"
+example_text="FASTECHO.txt FASTECHO6.txt SQUISH-5d.CFG SQUISH-4d.CFG compress.cfg"
+example_binary="FASTECHO.CFG FASTECHO6.CFG"
 
 # Both builds take the release flags of the presets dist-linux and
 # dist-windows: no debug information, no build paths, stripped by the linker.

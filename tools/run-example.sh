@@ -4,7 +4,9 @@
 # aloud, tolvane converts it in both address modes, tolvane-nodes writes the
 # links, passwords, packers and routes of its node records beside the
 # five-part SQUISH.CFG, and tolvane-check reads that result the way Squish
-# will, with examples/compress.cfg beside it. A status of 1 from
+# will, with examples/compress.cfg beside it. Then the same system as
+# FastEcho 1.46 writes it, examples/FASTECHO6.CFG, goes the same way through
+# tolvane6, tolvane-nodes and tolvane-check in scratch/6/. A status of 1 from
 # tolvane-check is a finding to show, not a failure of the walk.
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,7 +20,8 @@ if ! { cmake --preset default && cmake --build --preset default -j "${JOBS:-2}";
 fi
 
 rm -rf scratch
-mkdir -p scratch/5d scratch/4d
+mkdir -p scratch/5d scratch/4d scratch/6/fe
+cp examples/FASTECHO6.CFG scratch/6/fe/FASTECHO.CFG
 
 echo
 echo "== build/tolvane-show examples/FASTECHO.CFG =="
@@ -52,6 +55,21 @@ echo "(tolvane-check status $status: 0 nothing but notes, 1 warnings or errors t
 [ "$status" -le 1 ]
 
 echo
+echo "== FastEcho 1.46's revision 6: build/tolvane-show examples/FASTECHO6.CFG =="
+build/tolvane-show examples/FASTECHO6.CFG
+echo
+echo "== cd scratch/6 && FE=fe tolvane6 -5d, then tolvane-nodes and tolvane-check =="
+(cd scratch/6 && FE=fe ../../build/tolvane6 -5d && FE=fe ../../build/tolvane-nodes)
+cp examples/compress.cfg scratch/6/
+status=0
+(cd scratch/6 && ../../build/tolvane-check SQUISH.CFG) || status=$?
+[ "$status" -le 1 ]
+if cmp -s scratch/6/SQUISH.CFG scratch/5d/SQUISH.CFG; then
+  echo "(scratch/6/SQUISH.CFG is byte for byte the SQUISH.CFG tolvane made of revision 5)"
+fi
+
+echo
 echo "The results are in scratch/: scratch/5d/SQUISH.CFG (five-part addresses)"
-echo "with the NODES.CFG it includes, ROUTE.CFG and compress.cfg beside it, and"
-echo "scratch/4d/SQUISH.CFG (four-part addresses)."
+echo "with the NODES.CFG it includes, ROUTE.CFG and compress.cfg beside it,"
+echo "scratch/4d/SQUISH.CFG (four-part addresses), and scratch/6/ the same from"
+echo "FastEcho 1.46's revision 6."
