@@ -28,7 +28,7 @@
 
 #include "check/check.h"
 #include "check/check_rules.h"
-#include "check/memory_files.h"
+#include "squishcfg/files.h"
 #include "expect.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "check/check.h"
-#include "check/memory_files.h"
+#include "squishcfg/files.h"
 
 namespace tolvane::check {
 
@@ -27,7 +27,8 @@ using tolvane::check::Rule;
 // The example's findings of `rule`: "LINE: message", or "FILE:LINE:
 // message" in a file it includes or routes by.
 std::vector<std::string> findingsOf(const Rule& rule, const std::string& text) {
-  const tolvane::check::MemoryFiles files(rule.example.beside);
+  tolvane::check::MemoryFiles files(rule.example.beside);
+  files.refuse(rule.example.refused);
   CheckOptions options;
   options.port = rule.example.port;
   options.files = &files;
