@@ -179,18 +179,6 @@ FieldWord fieldWord(const std::uint8_t* field) {
   return {static_cast<std::uint8_t>(nul - field), false};
 }
 
-}  // namespace
-
-std::string_view heldPath(std::string_view path) {
-  const bool driveRoot = path.size() == 3 && path[1] == ':' && path[2] == '\\';
-  if (!path.empty() && path.back() == '\\' && !driveRoot) {
-    path.remove_suffix(1);
-  }
-  return path;
-}
-
-namespace {
-
 // The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
 // the ones tolvane writes and the passthrough ones.
 bool declared(const AreaRecord& area) {
