@@ -84,7 +84,11 @@ ExistingSquish factsOf(squishcfg::Configuration& files, std::string_view bytes) 
   FactsReader reader(facts);
   files.read(reader);
   facts.secureLines = files.secures().size();
-  const std::size_t ctrlZ = bytes.find(squishcfg::kCtrlZ);
+  // DOS text ends at the first Ctrl-Z, where the walk stopped.
+  const std::size_t textEnd = files.files()[0].textEnd;
+  const std::size_t ctrlZ = files.port() == squishcfg::Port::Dos
+                                ? (textEnd < bytes.size() ? textEnd : std::string_view::npos)
+                                : bytes.find(squishcfg::kCtrlZ);
   facts.includeAt = ctrlZ;
   const std::string_view before = bytes.substr(0, ctrlZ);
   facts.ended = before.empty() || before.back() == '\n';

@@ -139,7 +139,8 @@ class Configuration {
     std::vector<std::size_t> stack;
     std::size_t order = 0;
   };
-  // Why a line is read as statements whatever the reader wants.
+  // Whether a line that starts with `first` may hold an Include or a
+  // Secure, which the walk reads whatever the reader wants.
   static bool walkLooksAt(char first) {
     return first == 'I' || first == 'i' || first == 'S' || first == 's' || isSeparator(first);
   }
@@ -200,7 +201,8 @@ void Configuration::readFile(std::size_t file, Walk& walk, Reader& reader) {
     // A line of one read that neither the reader nor the walk looks at is
     // passed over at its first byte; it still counts in the order.
     const char first = line.bytes.empty() ? '\n' : line.bytes[0];
-    if (!reader.looksAt(first) && !walkLooksAt(first) && !readsMoreThanOnce(line, port_)) {
+    if (!reader.looksAt(first) && !walkLooksAt(first) &&
+        (line.bytes.size() < kReadBytes - 1 || !readsMoreThanOnce(line, port_))) {
       ++walk.order;
       return;
     }

@@ -141,10 +141,6 @@ Cut cutOf(std::string_view text) {
   return cut;
 }
 
-bool isSeparator(char c) {
-  return kindOf(c) == kSeparator;
-}
-
 std::string_view Words::next() {
   while (at_ != end_ && kindOf(*at_) == kSeparator) {
     ++at_;
@@ -160,16 +156,6 @@ std::string_view Words::next() {
     end_ = at_;
   }
   return word;
-}
-
-char asciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiUpper(x) == asciiUpper(y);
-         });
 }
 
 std::string upperCased(std::string_view text) {

@@ -110,7 +110,10 @@ struct Cut {
 };
 Cut cutOf(std::string_view text);
 
-bool isSeparator(char c);  // space, tab, newline, backspace
+// Space, tab, newline and backspace.
+inline bool isSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\b';
+}
 
 // The words of a statement's text, one after the other, up to its first
 // NUL or ";". Long words are passed over sixteen bytes at a time.
@@ -125,9 +128,23 @@ class Words {
   const char* end_;
 };
 
-char asciiUpper(char c);  // a to z as A to Z, every other byte as it is
-bool sameLetters(std::string_view a, std::string_view b);  // the letters a to z folded
-std::string upperCased(std::string_view text);             // as Squish keeps tags
+// a to z as A to Z, every other byte as it is.
+inline char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// Whether two words are the same with the letters a to z folded.
+inline bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+std::string upperCased(std::string_view text);  // as Squish keeps tags
 
 // The keywords DOS and Windows Squish know, spelt as Squish's documentation
 // does.

@@ -33,6 +33,7 @@ constexpr std::string_view kHelp =
     "  note     what the sysop should know\n"
     "\n"
     "  --unix     check for the Unix port of Squish, which keeps the CR of CR LF\n"
+    "             and reads past a Ctrl-Z\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
