@@ -242,7 +242,7 @@ std::vector<Rule> lineRules() {
         "CR LF",
         "BinkPoint\r\nBinkPoint\r\nBinkPoint"}},
 
-      // DOS, OS/2 and Windows build: the first Ctrl-Z ends the file.
+      // The DOS, OS/2 and Windows builds read text: the first Ctrl-Z ends it.
       {"ctrl-z",
        Severity::Warning,
        "Ctrl-Z (0x1A) ends the file for DOS, OS/2 and Windows Squish, which read it as text: they "
