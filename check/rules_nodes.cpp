@@ -127,7 +127,7 @@ std::vector<Rule> nodeRules() {
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
          const std::vector<PasswordReading>& passwords = ctx.reading.passwords;
-         if (!passwords.empty() && ctx.reading.secures().size() % 2 == 0) {
+         if (!passwords.empty() && !squishcfg::secureModeOn(ctx.reading.secures().size())) {
            const std::size_t n = passwords.size();
            say(passwords.front().at,
                {n == 1 ? std::string("this Password does nothing")
@@ -147,7 +147,8 @@ std::vector<Rule> nodeRules() {
        [](const RuleContext& ctx, const Say& say) {
          const std::vector<At>& secures = ctx.reading.secures();
          if (secures.size() >= 2) {
-           say(secures[1], {number(secures.size()), secures.size() % 2 == 1 ? "on" : "off"});
+           say(secures[1],
+               {number(secures.size()), squishcfg::secureModeOn(secures.size()) ? "on" : "off"});
          }
        },
        {Port::Dos, "Secure\nSecure\n",
