@@ -104,15 +104,16 @@ CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& option
       }
     }
   });
-  if (reading.routingFile && !reading.files[*reading.routingFile].binary) {
-    forEachRouteLine(reading.files[*reading.routingFile].bytes, *reading.routingFile,
-                     [&](const RouteLine& route) {
-                       for (std::size_t i = 0; i < rules.size(); ++i) {
-                         if (rules[i].route != nullptr) {
-                           rules[i].route(route, context, says[i]);
-                         }
-                       }
-                     });
+  if (const SourceFile* routing =
+          reading.routingFile ? &reading.files[*reading.routingFile] : nullptr;
+      routing != nullptr && !routing->binary && !routing->foreign) {
+    forEachRouteLine(routing->text, *reading.routingFile, [&](const RouteLine& route) {
+      for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (rules[i].route != nullptr) {
+          rules[i].route(route, context, says[i]);
+        }
+      }
+    });
   }
   for (std::size_t i = 0; i < rules.size(); ++i) {
     if (rules[i].file != nullptr) {

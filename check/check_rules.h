@@ -42,19 +42,22 @@ struct RuleContext {
 
 struct RuleExample {
   using Files = std::vector<std::pair<std::string, std::string>>;
+  using Refused = std::vector<MemoryFiles::Refused>;
   RuleExample(Port port, std::string text, std::string finding, std::string quiet,
-              Files beside = {})
+              Files beside = {}, Refused refused = {})
       : port(port),
         text(std::move(text)),
         finding(std::move(finding)),
         quiet(std::move(quiet)),
-        beside(std::move(beside)) {}
+        beside(std::move(beside)),
+        refused(std::move(refused)) {}
 
   Port port;
   std::string text;     // the rule gives exactly one finding here...
   std::string finding;  // ...this one, "LINE: message" ("FILE:LINE: message" in another file)
   std::string quiet;    // and none here
   Files beside;         // the files beside both: name ("/" between folders) and bytes
+  Refused refused;      // and the names there that are not to be read
 };
 
 struct Rule {

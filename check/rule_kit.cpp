@@ -27,6 +27,16 @@ Words wordsFrom(const Statement& s, std::size_t first) {
   return out;
 }
 
+std::string unknownWord(std::string_view word) {
+  return quoted(word.substr(0, kUnknownShown)) + (word.size() > kUnknownShown ? "..." : "");
+}
+
+bool emptyOnUnix(std::string_view path) {
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return path == "\\" || (drive && (path.size() == 2 || (path.size() == 3 && path[2] == '\\')));
+}
+
 std::string lineOf(const RuleContext& ctx, At at, At here) {
   std::string out = "line " + number(at.line);
   if (at.file != here.file) {

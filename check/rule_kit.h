@@ -22,6 +22,16 @@ std::string quotedList(const Words& words);
 // The statement's words from `first` on.
 Words wordsFrom(const Statement& s, std::size_t first);
 
+// A word of a statement that begins with no keyword Squish knows, or of a
+// routing line without a verb: quoted, at most its first 20 bytes, then
+// "..." when it goes on. Nothing more of such a line is quoted.
+inline constexpr std::size_t kUnknownShown = 20;
+std::string unknownWord(std::string_view word);
+
+// The Unix port strips a DOS drive and a trailing backslash from a path, so
+// these leave it nothing: "\", "C:" and "C:\".
+bool emptyOnUnix(std::string_view path);
+
 // "line N" for a line of the file `here` stands in, "line N of FILE" for
 // one of another file.
 std::string lineOf(const RuleContext& ctx, At at, At here);

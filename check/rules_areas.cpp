@@ -57,8 +57,31 @@ std::optional<std::string_view> primaryOf(const AreaReading& area) {
   return out;
 }
 
-bool samePath(std::string_view a, std::string_view b) {
-  return sameLetters(storedPath(withoutCr(a)), storedPath(withoutCr(b)));
+// Two paths that Squish holds as one.
+bool samePath(std::string_view a, std::string_view b, Port port) {
+  return sameLetters(squishcfg::heldPath(withoutCr(a), port),
+                     squishcfg::heldPath(withoutCr(b), port));
+}
+
+// Whether Squish, holding the first declaration's path, takes the path of
+// a second one as written for another: it compares the written path with
+// the one it holds.
+bool heldDiffers(const AreaReading& first, const AreaReading& again, Port port) {
+  return !sameLetters(withoutCr(*again.path), squishcfg::heldPath(withoutCr(*first.path), port));
+}
+
+// What Squish drops of an area's path that leaves it holding none: the
+// trailing backslash, on the Unix port also a trailing slash; nothing when
+// it holds a path.
+std::optional<std::string> emptiedBy(std::string_view path, Port port) {
+  if (path.empty() || !squishcfg::heldPath(path, port).empty() ||
+      (port == Port::Unix && emptyOnUnix(path))) {
+    return std::nullopt;
+  }
+  if (port == Port::Dos) {
+    return "trailing backslash";
+  }
+  return path.size() == 2 ? "trailing backslash and slash" : "trailing slash";
 }
 
 // Each area's declarations, in Squish's order, by its upper-cased tag.
@@ -184,7 +207,7 @@ std::vector<Rule> areaRules() {
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
          forEachRedeclaration(ctx.reading, [&](const AreaReading& first, const AreaReading& again) {
-           if (first.path && again.path && !samePath(*first.path, *again.path)) {
+           if (first.path && again.path && !samePath(*first.path, *again.path, ctx.reading.port)) {
              say(again.at, {quoted(*again.tag), lineOf(ctx, first.at, again.at),
                             quoted(*first.path), quoted(*again.path)});
            }
@@ -195,6 +218,31 @@ std::vector<Rule> areaRules() {
         "on "
         "every run and takes the path \"C:\\B\"",
         "EchoArea TEST C:\\MSG\\A\\ -$ -p2:201/329.0\nEchoArea test c:\\msg\\a -$ 2:201/330\n"}},
+
+      // Squish compares a later declaration's path, as written, with the
+      // path it holds: one trailing backslash short (on the Unix port a
+      // backslash, then a slash).
+      {"area-held-path",
+       Severity::Warning,
+       "tag {} is already the area on {}, whose path Squish holds as {}: it compares {} with that, "
+       "so it logs this on every run",
+       nullptr,
+       [](const RuleContext& ctx, const Say& say) {
+         const Port port = ctx.reading.port;
+         forEachRedeclaration(ctx.reading, [&](const AreaReading& first, const AreaReading& again) {
+           if (first.path && again.path && samePath(*first.path, *again.path, port) &&
+               heldDiffers(first, again, port)) {
+             say(again.at,
+                 {quoted(*again.tag), lineOf(ctx, first.at, again.at),
+                  quoted(squishcfg::heldPath(withoutCr(*first.path), port)), quoted(*again.path)});
+           }
+         });
+       },
+       {Port::Dos, "EchoArea TEST C:\\MSG\\A\\ -$\nEchoArea TEST C:\\MSG\\A\\ -$ 2:201/330\n",
+        "2: tag \"TEST\" is already the area on line 1, whose path Squish holds as \"C:\\MSG\\A\": "
+        "it compares \"C:\\MSG\\A\\\" with that, so it logs this on every run",
+        "EchoArea TEST C:\\MSG\\A\\ -$\nEchoArea test c:\\msg\\a -$ 2:201/330\n"
+        "EchoArea ROOT D:\\ -$\nEchoArea ROOT D:\\ -$ 2:201/330\n"}},
 
       {"area-redeclared",
        Severity::Warning,
@@ -242,7 +290,8 @@ std::vector<Rule> areaRules() {
            return;
          }
          forEachRedeclaration(ctx.reading, [&](const AreaReading& first, const AreaReading& again) {
-           if (first.path && again.path && samePath(*first.path, *again.path) &&
+           if (first.path && again.path && samePath(*first.path, *again.path, Port::Unix) &&
+               !heldDiffers(first, again, Port::Unix) &&
                (again.path->find('\\') != npos ||
                 (again.path->size() >= 2 && (*again.path)[1] == ':'))) {
              say(again.at, {quoted(*again.path), quoted(*again.tag)});
@@ -253,6 +302,24 @@ std::vector<Rule> areaRules() {
         "2: the Unix port stores the path \"C:\\A\" rewritten, so it logs this declaration of tag "
         "\"TEST\" on every run",
         "EchoArea TEST /msg/a -$\nEchoArea TEST /msg/a -$ 2:201/330\n"}},
+
+      {"area-empty-path",
+       Severity::Warning,
+       "Squish drops the {} of the path {} and holds the area with an empty path",
+       [](const Statement& s, const RuleContext& ctx, const Say& say) {
+         if (!s.isArea() || s.words.size() < 3) {
+           return;
+         }
+         if (const std::optional<std::string> dropped =
+                 emptiedBy(withoutCr(s.word(2)), ctx.reading.port)) {
+           say(s, {*dropped, quoted(s.word(2))});
+         }
+       },
+       nullptr,
+       {Port::Dos, "EchoArea TEST \\ -$\n",
+        "1: Squish drops the trailing backslash of the path \"\\\" and holds the area with an "
+        "empty path",
+        "EchoArea TEST D:\\ -$\nEchoArea ROOT \\MSG -$\n"}},
 
       // After the path, Squish takes a word that starts with a digit or "."
       // as a link and one that starts with "-" as a flag.

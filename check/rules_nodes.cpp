@@ -127,12 +127,12 @@ std::vector<Rule> nodeRules() {
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
          const std::vector<PasswordReading>& passwords = ctx.reading.passwords;
-         if (!passwords.empty() && ctx.reading.secures.size() % 2 == 0) {
+         if (!passwords.empty() && !squishcfg::secureModeOn(ctx.reading.secures().size())) {
            const std::size_t n = passwords.size();
            say(passwords.front().at,
                {n == 1 ? std::string("this Password does nothing")
                        : "this and " + number(n - 1) + " more Password lines do nothing",
-                number(ctx.reading.secures.size())});
+                number(ctx.reading.secures().size())});
          }
        },
        {Port::Dos, "Password 2:201/330 ONE\n",
@@ -145,9 +145,10 @@ std::vector<Rule> nodeRules() {
        "another Secure: each one switches secure mode, so the {} Secure lines leave it {}",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
-         const std::vector<At>& secures = ctx.reading.secures;
+         const std::vector<At>& secures = ctx.reading.secures();
          if (secures.size() >= 2) {
-           say(secures[1], {number(secures.size()), secures.size() % 2 == 1 ? "on" : "off"});
+           say(secures[1],
+               {number(secures.size()), squishcfg::secureModeOn(secures.size()) ? "on" : "off"});
          }
        },
        {Port::Dos, "Secure\nSecure\n",

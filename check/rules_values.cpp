@@ -35,14 +35,6 @@ Words pathWords(const Statement& s) {
   return {};
 }
 
-// The Unix port strips a DOS drive and a trailing backslash from a path, so
-// these leave it nothing.
-bool emptyOnUnix(std::string_view path) {
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return path == "\\" || (drive && (path.size() == 2 || (path.size() == 3 && path[2] == '\\')));
-}
-
 }  // namespace
 
 std::vector<Rule> valueRules() {

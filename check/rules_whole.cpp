@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "check/rule_kit.h"
 
@@ -13,7 +14,8 @@ namespace {
 // Whether what the reading lacks is missing: every Include followed, and
 // something to read in the checked file.
 bool wholeKnown(const Reading& reading) {
-  return reading.wholeRead() && !reading.files[0].bytes.empty() && !reading.files[0].binary;
+  const SourceFile& first = reading.files[0];
+  return reading.wholeRead() && !first.bytes.empty() && !first.binary && !first.foreign;
 }
 
 // Says so at the last line of the checked file when nothing Squish reads
@@ -26,47 +28,54 @@ void sayIfMissing(const RuleContext& ctx, const Say& say, std::string_view keywo
 
 template <typename Each>
 void forEachInclude(const Reading& reading, IncludeReading::Kind kind, Each&& each) {
-  for (const IncludeReading& include : reading.includes) {
+  for (const IncludeReading& include : reading.includes()) {
     if (include.kind == kind) {
       each(include);
     }
   }
 }
 
-// Why a file that Squish opens by name cannot be had beside the checked
-// one, or nothing when it is there or is not looked up.
-std::optional<std::string> whyMissing(const Statement& s, const RuleContext& ctx) {
+// What became of the file an Include, Compress or Routing statement names,
+// when it was looked up.
+struct Named {
+  IncludeReading::Kind kind;
+  std::string_view why;
+};
+std::optional<Named> namedBy(const Statement& s, const RuleContext& ctx) {
   if (ctx.options.files == nullptr || s.words.size() < 2) {
     return std::nullopt;
   }
-  FoundFile::Kind kind = FoundFile::Kind::Found;
-  std::string why;
   if (s.is("Include")) {
-    const IncludeReading* include = ctx.reading.includeOf(s);
-    if (include == nullptr) {
-      return std::nullopt;
+    if (const IncludeReading* include = ctx.reading.includeOf(s)) {
+      return Named{include->kind, include->why};
     }
-    kind = include->kind == IncludeReading::Kind::Missing      ? FoundFile::Kind::Missing
-           : include->kind == IncludeReading::Kind::Unreadable ? FoundFile::Kind::Unreadable
-                                                               : FoundFile::Kind::Found;
-    why = include->why;
   } else if (s.is("Compress") || s.is("Routing")) {
-    const NameParts parts = namePartsOf(s.word(1));
-    if (!parts.lookedUp) {
-      return std::nullopt;
+    if (const squishcfg::Opened* opened = ctx.reading.openedOf(s)) {
+      return Named{opened->kind, opened->why};
     }
-    const FoundFile found =
-        ctx.options.files->find(parts.parts, ctx.reading.port == Port::Dos, kMostFileBytes);
-    kind = found.kind;
-    why = found.why;
-  }
-  if (kind == FoundFile::Kind::Missing) {
-    return "there is none beside " + ctx.options.fileName;
-  }
-  if (kind == FoundFile::Kind::Unreadable) {
-    return "the one beside " + ctx.options.fileName + " cannot be read (" + why + ")";
   }
   return std::nullopt;
+}
+
+// Why a file that Squish opens by name cannot be had beside the checked
+// one, or nothing when it is there or is not looked up.
+std::optional<std::string> whyMissing(const Statement& s, const RuleContext& ctx) {
+  const std::optional<Named> named = namedBy(s, ctx);
+  if (named && named->kind == IncludeReading::Kind::Missing) {
+    return "there is none beside " + ctx.options.fileName;
+  }
+  if (named && named->kind == IncludeReading::Kind::Unreadable) {
+    return "the one beside " + ctx.options.fileName + " cannot be read (" +
+           std::string(named->why) + ")";
+  }
+  return std::nullopt;
+}
+
+// What a file of the reading is read as, for a file that is none.
+std::string readAs(const SourceFile& file) {
+  return file.routing    ? "a verb of the routing file"
+         : file.compress ? "a word of an Archiver block"
+                         : "a keyword Squish knows";
 }
 
 }  // namespace
@@ -90,6 +99,31 @@ std::vector<Rule> wholeFileRules() {
         "1: SQUISH.CFG holds a NUL byte in its first 4096 bytes: it is no text file, and Squish "
         "cannot read its configuration from it; no other rule looks at it",
         std::string(4096, ';') + std::string("\n\0", 2)}},
+
+      // Words, but none that Squish reads in such a file: /etc/shadow, say,
+      // reached by a name. Nothing of it is quoted.
+      {"not-squish-file",
+       Severity::Error,
+       "{} holds no line that begins with {}: it is not a Squish configuration file, and no "
+       "other rule looks at it",
+       nullptr,
+       [](const RuleContext& ctx, const Say& say) {
+         for (std::size_t i = 0; i < ctx.reading.files.size(); ++i) {
+           const SourceFile& file = ctx.reading.files[i];
+           if (file.foreign) {
+             say(At{i, 1}, {file.name, readAs(file)});
+           }
+         }
+       },
+       {Port::Dos,
+        "Address 2:201/329.0\nInclude passwd\n",
+        "passwd:1: passwd holds no line that begins with a keyword Squish knows: it is not a "
+        "Squish configuration file, and no other rule looks at it",
+        "Address 2:201/329.0\nInclude empty.cfg\nRouting route.cfg\nCompress compress.cfg\n",
+        {{"passwd", "root:x:0:0:root:/root:/bin/sh\nsysop:x:1000:1000::/home/sysop:/bin/sh\n"},
+         {"empty.cfg", "; nothing yet\n\n"},
+         {"route.cfg", "\n; a comment\nsend crash 2:201/330\n"},
+         {"compress.cfg", "  archiver ZIP\n"}}}},
 
       {"empty-file",
        Severity::Error,
@@ -150,11 +184,14 @@ std::vector<Rule> wholeFileRules() {
        "tolvane-check reads at most {}: {} and what it brings in are not checked",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
-         forEachInclude(ctx.reading, IncludeReading::Kind::TooMuch, [&](const IncludeReading& i) {
-           if (!i.why.empty()) {
-             say(i.at, {i.why, quoted(i.name)});
+         bool pastLimits = false;
+         for (const IncludeReading& i : ctx.reading.includes()) {
+           if (i.kind == IncludeReading::Kind::TooLarge) {
+             say(i.at, {"2 MiB a file", quoted(i.name)});
+           } else if (i.kind == IncludeReading::Kind::TooMuch && !std::exchange(pastLimits, true)) {
+             say(i.at, {"64 files and 8 MiB in all", quoted(i.name)});
            }
-         });
+         }
        },
        {Port::Dos,
         "Address 2:201/329.0\nInclude big.cfg\n",
@@ -236,6 +273,27 @@ std::vector<Rule> wholeFileRules() {
         "is missing: there is none beside SQUISH.CFG",
         "Compress COMPRESS.CFG\nInclude sq\\Nodes.Cfg\nRouting route.cfg\n",
         {{"compress.cfg", "Archiver ZIP\n"}, {"SQ/NODES.CFG", ";\n"}, {"ROUTE.CFG", ";\n"}}}},
+
+      // Another user's file in a shared folder could lead Squish's reading
+      // anywhere; tolvane-check does not read it.
+      {"file-planted",
+       Severity::Error,
+       "Squish opens {}, but {}: another user may have put it there, and tolvane-check does not "
+       "read it",
+       [](const Statement& s, const RuleContext& ctx, const Say& say) {
+         const std::optional<Named> named = namedBy(s, ctx);
+         if (named && named->kind == IncludeReading::Kind::Planted) {
+           say(s, {quoted(s.word(1)), std::string(named->why)});
+         }
+       },
+       nullptr,
+       {Port::Dos,
+        "Routing route.cfg\n",
+        "1: Squish opens \"route.cfg\", but it belongs to mallory in a shared folder: another "
+        "user may have put it there, and tolvane-check does not read it",
+        "Compress compress.cfg\nInclude sq\\Nodes.Cfg\nRouting quiet.cfg\n",
+        {{"compress.cfg", "Archiver ZIP\n"}, {"SQ/NODES.CFG", ";\n"}, {"quiet.cfg", ";\n"}},
+        {{"route.cfg", FoundFile::Kind::Planted, "it belongs to mallory in a shared folder"}}}},
 
       {"compress-without-archiver",
        Severity::Warning,

@@ -1,74 +1,12 @@
 #include "check/squish_reading.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/decimal.h"
 
 namespace tolvane::check {
 namespace {
-
-constexpr std::string_view kKeywords[] = {
-    "Address",
-    "AddMode",
-    "AddToSeen",
-    "App",
-    "Application",
-    "ArcmailAttach",
-    "AreasBBS",
-    "BadArea",
-    "BatchUnarc",
-    "BinkPoint",
-    "Buffers",
-    "BusyFlags",
-    "CheckZones",
-    "Compress",
-    "DefaultPacker",
-    "DupeArea",
-    "DupeCheck",
-    "DupeLongHeader",
-    "Duplicates",
-    "EchoArea",
-    "Feature",
-    "ForwardFrom",
-    "ForwardTo",
-    "GateRoute",
-    "Include",
-    "KillBlank",
-    "KillDupes",
-    "KillInTransit",
-    "KillInTransitFile",
-    "LinkMsgid",
-    "LocalArea",
-    "LogFile",
-    "LogLevel",
-    "MaxArchive",
-    "MaxAttach",
-    "MaxMsgs",
-    "MaxPkt",
-    "NetArea",
-    "NetFile",
-    "NoSoundex",
-    "NoStomp",
-    "Nuke",
-    "OldArcmailExts",
-    "Origin",
-    "OutBound",
-    "Pack",
-    "Password",
-    "PointNet",
-    "QuietArc",
-    "Remap",
-    "Routing",
-    "SaveControlInfo",
-    "Secure",
-    "Statistics",
-    "StripAttributes",
-    "Swap",
-    "TinySeenbys",
-    "TossBadMsgs",
-    "Track",
-    "ZoneGate",
-};
 
 constexpr std::array<std::string_view, 5> kAreaKeywords = {"EchoArea", "NetArea", "BadArea",
                                                            "DupeArea", "LocalArea"};
@@ -77,57 +15,40 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::vector<Word> wordsOf(std::string_view text) {
+std::vector<Word> wordsOf(std::string_view kept) {
   std::vector<Word> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && isSeparator(text[i])) {
-      ++i;
-    }
-    const std::size_t start = i;
-    while (i < text.size() && !isSeparator(text[i])) {
-      ++i;
-    }
-    if (i > start) {
-      words.push_back({text.substr(start, i - start), start});
-    }
+  squishcfg::Words cursor(kept);
+  for (std::string_view w = cursor.next(); !w.empty(); w = cursor.next()) {
+    words.push_back({w, static_cast<std::size_t>(w.data() - kept.data())});
   }
   return words;
 }
 
-Statement statementOf(const Line& line, Port port, std::string_view text, bool continued,
-                      bool lastPiece) {
+// One read of a line as a statement of the checked file's reading.
+Statement statementOf(const squishcfg::Line& line, const squishcfg::Read& read, Port port) {
   Statement s;
   s.line = line.number;
-  s.lineLength = line.readLength(port);
-  s.continued = continued;
-  s.lastPiece = lastPiece;
-  s.text = text;
-  s.written = text;
-  if (lastPiece && line.crlf && text.ends_with('\r')) {
+  s.lineLength = line.readBytes(port).size();
+  s.continued = read.continued;
+  s.lastPiece = read.last;
+  s.text = read.text;
+  s.written = read.text;
+  if (read.last && line.crlf && s.text.ends_with('\r')) {
     s.written.remove_suffix(1);
   }
-  s.nul = text.find('\0');
-  const std::string_view beforeNul = text.substr(0, s.nul);
-  s.semicolon = beforeNul.find(';');
-  s.kept = beforeNul.substr(0, s.semicolon);
+  const squishcfg::Cut cut = squishcfg::cutOf(s.text);
+  s.nul = cut.nul;
+  s.semicolon = cut.semicolon;
+  s.kept = cut.kept;
   s.words = wordsOf(s.kept);
   return s;
 }
 
-// A line's statements: its text as the port reads it, in chunks of 4096
-// bytes of which the LF takes one.
-template <typename Each>
-void lineStatements(const Line& line, Port port, Each&& each) {
-  std::string_view text = port == Port::Dos ? line.written() : line.bytes;
-  const std::size_t room = line.lf ? kChunkBytes - 1 : kChunkBytes;
-  bool continued = false;
-  while (text.size() > room) {
-    each(statementOf(line, port, text.substr(0, kChunkBytes), continued, false));
-    text.remove_prefix(kChunkBytes);
-    continued = true;
-  }
-  each(statementOf(line, port, text, continued, true));
+Statement statementOf(const squishcfg::Statement& read, Port port) {
+  Statement s = statementOf(read.line, read.read, port);
+  s.file = read.file;
+  s.order = read.order;
+  return s;
 }
 
 bool zoneInUse(const OutboundReading& o) {
@@ -311,17 +232,63 @@ void collect(Reading& reading, const Statement& s) {
       p.length = password->size();
     }
     reading.passwords.push_back(p);
-  } else if (s.is("Secure")) {
-    reading.secures.push_back(s.at());
   } else if (s.is("Routing") && s.words.size() > 1) {
     reading.routingAt = s.at();
   }
 }
 
-// Lines of one file: counts and line ends.
+// The words that begin the lines of a compress.cfg: those of its Archiver
+// blocks.
+constexpr std::string_view kArchiverWords[] = {"Archiver", "Extension", "Ident", "Add",
+                                               "Extract",  "View",      "End"};
+
+bool isArchiverWord(std::string_view word) {
+  return std::any_of(std::begin(kArchiverWords), std::end(kArchiverWords),
+                     [word](std::string_view w) { return sameLetters(w, word); });
+}
+
+// Whether `text` holds words, and none of its statements begins with one
+// that `known` takes.
+template <typename Known>
+bool foreignText(std::string_view text, Port port, Known&& known) {
+  bool words = false;
+  bool found = false;
+  squishcfg::forEachLine(text, [&](const squishcfg::Line& line) {
+    squishcfg::forEachRead(line, port, [&](const squishcfg::Read& read) {
+      if (found) {
+        return;
+      }
+      const std::string_view first = squishcfg::Words(read.text).next();
+      words = words || !first.empty();
+      found = !first.empty() && known(withoutCr(first));
+    });
+  });
+  return words && !found;
+}
+
+bool foreignRouting(std::string_view text) {
+  bool words = false;
+  bool found = false;
+  const auto verbs = routeVerbs();
+  forEachRouteLine(text, 0, [&](const RouteLine& r) {
+    words = words || !r.words.empty();
+    found = found ||
+            (!r.words.empty() && std::any_of(verbs.begin(), verbs.end(), [&r](std::string_view v) {
+              return sameLetters(v, r.words[0]);
+            }));
+  });
+  return words && !found;
+}
+
+// Does the bytes after a Ctrl-Z hold something Squish would have read?
+bool holdsSomething(std::string_view bytes) {
+  return bytes.find_first_not_of(std::string_view("\r\n \t\x1A", 6)) != npos;
+}
+
+// Lines of one file: counts, line ends and what a Ctrl-Z hides.
 void measure(SourceFile& file) {
   std::size_t firstEnds = 0;  // 1 LF, 2 CR LF
-  forEachLine(file.bytes, [&](const Line& line) {
+  squishcfg::forEachLine(file.text, [&](const squishcfg::Line& line) {
     file.lines = line.number;
     if (!line.lf) {
       return;
@@ -339,152 +306,107 @@ void measure(SourceFile& file) {
       file.firstMixed = line.number;
     }
   });
-  file.binary = file.bytes.substr(0, kChunkBytes).find('\0') != npos;
+  file.binary = file.bytes.substr(0, 4096).find('\0') != npos;
+  if (file.text.size() < file.bytes.size() && holdsSomething(file.bytes.substr(file.text.size()))) {
+    const std::string_view after = file.bytes.substr(file.text.size() + 1);
+    const std::size_t lf = after.find('\n');
+    file.ctrlZLine =
+        static_cast<std::size_t>(std::count(file.text.begin(), file.text.end(), '\n')) + 1;
+    file.ctrlZRestOfLine = holdsSomething(after.substr(0, lf));
+    file.linesInAll = file.ctrlZLine;
+    squishcfg::forEachLine(lf == npos ? std::string_view() : after.substr(lf + 1),
+                           [&](const squishcfg::Line&) { ++file.linesInAll; });
+  }
 }
 
-// Reads the files of a configuration: follows each Include once, with the
-// limits, and remembers what became of it for the second walk.
-class Walker {
+// The first walk: each file as it is read in, each statement as it comes.
+class FirstWalk {
  public:
-  Walker(Reading& reading, const FileLookup* lookup) : reading_(reading), lookup_(lookup) {}
+  explicit FirstWalk(Reading& reading) : reading_(reading) {}
 
-  void walk(std::size_t file, bool first, const std::function<void(const Statement&)>& each) {
-    stack_.push_back(file);
-    if (!reading_.files[file].binary) {
-      const Port port = reading_.port;
-      forEachLine(reading_.files[file].bytes, [&](const Line& line) {
-        lineStatements(line, port, [&](Statement s) {
-          s.file = file;
-          s.order = order_++;
-          if (first) {
-            collect(reading_, s);
-          }
-          each(s);
-          if (s.is("Include")) {
-            const IncludeReading* include = first ? &resolve(s) : reading_.includeOf(s);
-            if (include != nullptr && include->kind == IncludeReading::Kind::Read) {
-              walk(include->file, first, each);
-            }
-          }
-        });
-      });
-    }
-    stack_.pop_back();
+  bool loaded(std::size_t file) {
+    SourceFile& added = add(reading_, file);
+    added.foreign = !added.binary && foreignText(added.text, reading_.port, [](std::string_view w) {
+      return squishcfg::anyBuildKnows(w);
+    });
+    return !added.binary && !added.foreign;
+  }
+  bool leaves(std::string_view) const { return false; }
+  bool looksAt(char) const { return true; }
+  void statement(const squishcfg::Statement& read) {
+    collect(reading_, statementOf(read, reading_.port));
   }
 
-  // Loads a file Squish opens by `name`; nothing when it is not looked up.
-  std::optional<std::size_t> load(std::string_view name, FoundFile& found, bool& lookedUp) {
-    const NameParts parts = namePartsOf(name);
-    lookedUp = parts.lookedUp && lookup_ != nullptr;
-    if (!lookedUp) {
-      return std::nullopt;
-    }
-    found = lookup_->find(parts.parts, reading_.port == Port::Dos, kMostFileBytes);
-    if (found.kind != FoundFile::Kind::Found) {
-      return std::nullopt;
-    }
-    for (std::size_t i = 0; i < reading_.files.size(); ++i) {
-      if (reading_.files[i].key == found.key) {
-        return i;
-      }
-    }
-    SourceFile file;
-    file.name = found.name;
-    file.key = found.key;
-    file.bytes = std::move(found.bytes);
-    measure(file);
-    reading_.files.push_back(std::move(file));
-    return reading_.files.size() - 1;
+  // The file of the configuration at `file` as a file of the reading.
+  static SourceFile& add(Reading& reading, std::size_t file) {
+    const squishcfg::File& from = reading.config.files()[file];
+    SourceFile& added = reading.files.emplace_back();
+    added.name = from.name;
+    added.bytes = from.bytes;
+    added.text = from.text();
+    measure(added);
+    return added;
   }
-
-  std::size_t visits = 1;
-  std::size_t bytes = 0;
 
  private:
-  const IncludeReading& resolve(const Statement& s) {
-    IncludeReading r;
-    r.at = s.at();
-    r.order = s.order;
-    r.name = s.word(1);
-    if (s.words.size() < 2) {
-      r.kind = IncludeReading::Kind::Missing;
-      return add(std::move(r));
-    }
-    if (reading_.limitsReached) {
-      r.kind = IncludeReading::Kind::TooMuch;
-      return add(std::move(r));
-    }
-    FoundFile found;
-    bool lookedUp = false;
-    const std::optional<std::size_t> file = load(r.name, found, lookedUp);
-    if (!lookedUp) {
-      r.kind = IncludeReading::Kind::NotLookedUp;
-    } else if (found.kind == FoundFile::Kind::Missing) {
-      r.kind = IncludeReading::Kind::Missing;
-    } else if (found.kind == FoundFile::Kind::Unreadable) {
-      r.kind = IncludeReading::Kind::Unreadable;
-      r.why = found.why;
-    } else if (found.kind == FoundFile::Kind::TooLarge) {
-      r.kind = IncludeReading::Kind::TooMuch;
-      r.why = "2 MiB a file";
-    } else if (std::find(stack_.begin(), stack_.end(), *file) != stack_.end()) {
-      r.kind = IncludeReading::Kind::Loop;
-      r.file = *file;
-    } else if (visits + 1 > kMostFiles ||
-               bytes + reading_.files[*file].bytes.size() > kMostBytesInAll) {
-      r.kind = IncludeReading::Kind::TooMuch;
-      r.why = "64 files and 8 MiB in all";
-      reading_.limitsReached = true;
-      return add(std::move(r));
-    } else {
-      r.file = *file;
-      ++visits;
-      bytes += reading_.files[*file].bytes.size();
-    }
-    return add(std::move(r));
-  }
-
-  const IncludeReading& add(IncludeReading r) {
-    reading_.includes.push_back(std::move(r));
-    return reading_.includes.back();
-  }
-
   Reading& reading_;
-  const FileLookup* lookup_;
-  std::vector<std::size_t> stack_;
-  std::size_t order_ = 0;
 };
+
+// The Compress files, each read once, with their archivers; then the
+// routing files, of which Squish takes the last Routing statement's.
+void openNamedFiles(Reading& reading) {
+  std::vector<std::pair<std::size_t, std::string_view>> compresses;
+  std::vector<std::pair<std::size_t, std::string_view>> routings;
+  forEachStatement(reading, [&](const Statement& s) {
+    if (s.words.size() > 1 && s.is("Compress")) {
+      compresses.emplace_back(s.order, s.word(1));
+    } else if (s.words.size() > 1 && s.is("Routing")) {
+      routings.emplace_back(s.order, s.word(1));
+    }
+  });
+  auto open = [&reading](std::size_t order, std::string_view name, bool routing) {
+    squishcfg::Opened opened = reading.config.open(name);
+    if (opened.added) {
+      SourceFile& file = FirstWalk::add(reading, opened.file);
+      (routing ? file.routing : file.compress) = true;
+      file.foreign =
+          !file.binary && (routing ? foreignRouting(file.text)
+                                   : foreignText(file.text, reading.port, isArchiverWord));
+    }
+    reading.opened.push_back({order, std::move(opened)});
+    return &reading.opened.back().opened;
+  };
+  for (const auto& [order, name] : compresses) {
+    CompressReading c;
+    c.order = order;
+    c.name = name;
+    const squishcfg::Opened* opened = open(order, name, false);
+    if (opened->kind == IncludeReading::Kind::Read) {
+      const SourceFile& file = reading.files[opened->file];
+      c.found = !file.binary && !file.foreign;
+      for (const Statement& a : statementsOf(file.text, reading.port)) {
+        if (c.found && a.is("Archiver") && a.words.size() > 1) {
+          c.archivers.push_back(upperCased(withoutCr(a.word(1))));
+        }
+      }
+    }
+    reading.compresses.push_back(std::move(c));
+  }
+  for (std::size_t i = 0; i < routings.size(); ++i) {
+    const squishcfg::Opened* opened = open(routings[i].first, routings[i].second, true);
+    if (i + 1 == routings.size() && opened->kind == IncludeReading::Kind::Read &&
+        reading.files[opened->file].routing) {
+      reading.routingFile = opened->file;
+    }
+  }
+  std::sort(reading.opened.begin(), reading.opened.end(),
+            [](const OpenedReading& a, const OpenedReading& b) { return a.order < b.order; });
+}
 
 }  // namespace
 
-std::span<const std::string_view> squishKeywords() {
-  return kKeywords;
-}
-
-bool isSquishKeyword(std::string_view word) {
-  const auto known = squishKeywords();
-  return std::any_of(known.begin(), known.end(),
-                     [word](std::string_view k) { return sameLetters(k, word); });
-}
-
-bool isSeparator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\b';
-}
-
-char asciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiUpper(x) == asciiUpper(y);
-         });
-}
-
-std::string upperCased(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), asciiUpper);
-  return out;
+bool isSquishKeyword(std::string_view word, Port port) {
+  return squishcfg::isKeyword(word, port);
 }
 
 bool allDigits(std::string_view text) {
@@ -499,10 +421,6 @@ std::vector<std::string_view> splitWords(std::string_view text) {
   return out;
 }
 
-std::size_t Line::readLength(Port port) const {
-  return port == Port::Dos ? written().size() : bytes.size();
-}
-
 bool Statement::is(std::string_view keyword) const {
   return !words.empty() && sameLetters(words[0].text, keyword);
 }
@@ -510,6 +428,10 @@ bool Statement::is(std::string_view keyword) const {
 bool Statement::isArea() const {
   return std::any_of(kAreaKeywords.begin(), kAreaKeywords.end(),
                      [this](std::string_view k) { return is(k); });
+}
+
+bool Statement::known() const {
+  return !words.empty() && squishcfg::anyBuildKnows(withoutCr(words[0].text));
 }
 
 std::optional<std::string_view> Statement::password() const {
@@ -536,25 +458,12 @@ std::string shown(const Statement& s, std::string_view piece) {
          (to < piece.size() ? std::string(piece.substr(to)) : std::string());
 }
 
-void forEachLine(std::string_view bytes, const std::function<void(const Line&)>& each) {
-  std::size_t at = 0;
-  std::size_t number = 0;
-  while (at < bytes.size()) {
-    const std::size_t lf = bytes.find('\n', at);
-    Line line;
-    line.number = ++number;
-    line.lf = lf != npos;
-    line.bytes = bytes.substr(at, line.lf ? lf - at : npos);
-    line.crlf = line.lf && line.bytes.ends_with('\r');
-    each(line);
-    at = line.lf ? lf + 1 : bytes.size();
-  }
-}
-
 std::vector<Statement> statementsOf(std::string_view bytes, Port port) {
   std::vector<Statement> out;
-  forEachLine(bytes, [&](const Line& line) {
-    lineStatements(line, port, [&](Statement s) { out.push_back(std::move(s)); });
+  squishcfg::forEachLine(squishcfg::textOf(bytes, port), [&](const squishcfg::Line& line) {
+    squishcfg::forEachRead(line, port, [&](const squishcfg::Read& read) {
+      out.push_back(statementOf(line, read, port));
+    });
   });
   return out;
 }
@@ -668,10 +577,6 @@ std::optional<std::string_view> primaryAddress(std::string_view flag) {
   return std::nullopt;
 }
 
-bool zoneTakesOutbound(unsigned zone) {
-  return zone < 4096 || zone == 65535;
-}
-
 bool AreaReading::is(std::string_view kind) const {
   return sameLetters(keyword, kind);
 }
@@ -692,13 +597,6 @@ AreaReading readArea(const Statement& statement) {
     (w.starts_with('-') ? area.flags : isLinkWord(w) ? area.links : area.ignored).push_back(w);
   }
   return area;
-}
-
-std::string_view storedPath(std::string_view path) {
-  if (path.ends_with('\\') && path.size() > 1 && !path.ends_with(":\\")) {
-    path.remove_suffix(1);
-  }
-  return path;
 }
 
 AreaFit fitOf(const Statement& s) {
@@ -739,35 +637,15 @@ AreaFit fitOf(const Statement& s) {
   return result;
 }
 
-NameParts namePartsOf(std::string_view name) {
-  NameParts out;
-  if (name.empty() || hasDrive(name) || name[0] == '\\' || name[0] == '/') {
-    return out;
-  }
-  out.lookedUp = true;
-  std::size_t at = 0;
-  while (at <= name.size()) {
-    const std::size_t end = std::min(name.find_first_of("/\\", at), name.size());
-    if (end > at) {
-      out.parts.push_back(name.substr(at, end - at));
-    }
-    at = end + 1;
-  }
-  return out;
-}
-
 std::size_t Reading::count(std::string_view keyword) const {
   const auto it = keywords.find(upperCased(keyword));
   return it == keywords.end() ? 0 : it->second;
 }
 
-bool Reading::wholeRead() const {
-  return std::all_of(includes.begin(), includes.end(), [](const IncludeReading& i) {
-    return i.kind == IncludeReading::Kind::Read || i.kind == IncludeReading::Kind::Loop;
-  });
-}
-
 const OutboundReading* Reading::outboundFor(unsigned zone) const {
+  if (!zoneTakesOutbound(static_cast<std::uint16_t>(zone))) {
+    return nullptr;
+  }
   const auto own = lastOutbound.find(zone);
   std::optional<std::size_t> used = lastZeroOutbound;
   if (own != lastOutbound.end() && (!used || own->second > *used)) {
@@ -784,66 +662,21 @@ const OutboundReading* Reading::outboundOf(const Statement& statement) const {
   return it != outbounds.end() && it->order == statement.order ? &*it : nullptr;
 }
 
-const IncludeReading* Reading::includeOf(const Statement& statement) const {
+const squishcfg::Opened* Reading::openedOf(const Statement& statement) const {
   const auto it =
-      std::lower_bound(includes.begin(), includes.end(), statement.order,
-                       [](const IncludeReading& i, std::size_t order) { return i.order < order; });
-  return it != includes.end() && it->order == statement.order ? &*it : nullptr;
+      std::lower_bound(opened.begin(), opened.end(), statement.order,
+                       [](const OpenedReading& o, std::size_t order) { return o.order < order; });
+  return it != opened.end() && it->order == statement.order ? &it->opened : nullptr;
 }
 
 Reading readConfiguration(std::string bytes, std::string name, std::string key, Port port,
                           const FileLookup* files) {
-  Reading reading;
-  reading.port = port;
-  SourceFile root;
-  root.name = std::move(name);
-  root.key = std::move(key);
-  root.bytes = std::move(bytes);
-  measure(root);
-  reading.files.push_back(std::move(root));
-  Walker walker(reading, files);
-  walker.bytes = reading.files[0].bytes.size();
-  walker.walk(0, true, [](const Statement&) {});
+  Reading reading(port, files);
+  reading.config.holdFirst(std::move(name), std::move(key), std::move(bytes));
+  FirstWalk first(reading);
+  reading.config.read(first);
   resolveOutbounds(reading);
-  // The Compress files, each read once, and the routing file Squish would
-  // take: the last Routing statement's.
-  std::map<std::string, CompressReading> compressed;
-  forEachStatement(reading, [&](const Statement& s) {
-    if (s.is("Compress") && s.words.size() > 1) {
-      CompressReading c;
-      c.order = s.order;
-      c.name = s.word(1);
-      FoundFile found;
-      const NameParts parts = namePartsOf(c.name);
-      if (parts.lookedUp && files != nullptr) {
-        found = files->find(parts.parts, port == Port::Dos, kMostFileBytes);
-        c.found = found.kind == FoundFile::Kind::Found;
-        for (const Statement& a : statementsOf(found.bytes, port)) {
-          if (a.is("Archiver") && a.words.size() > 1) {
-            c.archivers.push_back(upperCased(withoutCr(a.word(1))));
-          }
-        }
-      }
-      reading.compresses.push_back(std::move(c));
-    }
-  });
-  if (reading.routingAt && files != nullptr) {
-    std::string_view routingName;
-    forEachStatement(reading, [&](const Statement& s) {
-      if (s.is("Routing") && s.words.size() > 1) {
-        routingName = s.word(1);
-      }
-    });
-    FoundFile found;
-    bool lookedUp = false;
-    if (walker.visits < kMostFiles) {
-      const std::optional<std::size_t> file = walker.load(routingName, found, lookedUp);
-      if (file && !reading.files[*file].routing && *file + 1 == reading.files.size()) {
-        reading.files[*file].routing = true;
-        reading.routingFile = file;
-      }
-    }
-  }
+  openNamedFiles(reading);
   return reading;
 }
 
@@ -861,7 +694,7 @@ std::span<const std::string_view> routeVerbs() {
 void forEachRouteLine(std::string_view bytes, std::size_t file,
                       const std::function<void(const RouteLine&)>& each) {
   std::vector<std::pair<std::string, std::string>> defines;
-  forEachLine(bytes, [&](const Line& line) {
+  squishcfg::forEachLine(bytes, [&](const squishcfg::Line& line) {
     std::string_view rest = line.bytes;
     bool continued = false;
     do {
@@ -915,11 +748,8 @@ Reading readSquishConfig(std::string_view bytes, Port port) {
 }
 
 void forEachStatement(const Reading& reading, const std::function<void(const Statement&)>& each) {
-  if (reading.files.empty()) {
-    return;
-  }
-  Walker walker(const_cast<Reading&>(reading), nullptr);
-  walker.walk(0, false, each);
+  reading.config.walkAgain(
+      [&](const squishcfg::Statement& read) { each(statementOf(read, reading.port)); });
 }
 
 }  // namespace tolvane::check

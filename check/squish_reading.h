@@ -1,25 +1,15 @@
 #pragma once
 
-// How Squish 1.12's configuration reader takes SQUISH.CFG apart, with the
-// files it includes and its routing file, and what it makes of the
-// statements that matter to a converted system. tolvane-check looks at a
-// configuration only through this reading.
+// What tolvane-check reads of a Squish 1.12 configuration: SQUISH.CFG with
+// the files it includes and its routing file, taken apart as Squish takes
+// them (squishcfg/: the 4095-byte reads, the Ctrl-Z of DOS text, the NUL
+// and ";" cuts, the words, the keywords, the includes read in place), and
+// what it makes of the statements that matter to a converted system.
 //
-//  - The file is read 4096 bytes at a time. A line of 4096 bytes or more
-//    before its LF is cut there, and the rest is read as a statement of its
-//    own (again 4096 bytes at most, the LF counted).
-//  - DOS, OS/2 and Windows builds read the file as text: CR LF ends a line
-//    like LF. The Unix port reads bytes, so the CR stays at the end of the
-//    line's text.
-//  - A statement's text ends at a NUL byte, then at its first ";".
-//  - What is left is split into words at space, tab, newline and backspace;
-//    a run of them parts two words, so an empty field leaves no word.
-//  - The first word is the keyword, matched without regard to case.
 //  - An area line is keyword, tag, path, then flags ("-...") and links.
 //  - The first OutBound names the main outbound; every later one names a
 //    directory and a zone (0 when none is given).
-//  - An Include's file is read at that point, as if its lines stood there;
-//    Include, Compress and Routing files are opened from Squish's current
+//  - Include, Compress and Routing files are opened from Squish's current
 //    directory, the checked file's folder.
 //
 // The reading keeps what the rules ask of the whole (addresses, areas,
@@ -37,64 +27,56 @@
 #include <string_view>
 #include <vector>
 
+#include "squishcfg/configuration.h"
+#include "squishcfg/files.h"
+#include "squishcfg/squish_text.h"
+
 namespace tolvane::check {
 
-// Which build of Squish reads the file.
-enum class Port {
-  Dos,   // DOS, OS/2 and Windows: CR LF is a line end
-  Unix,  // the Unix port: the CR of CR LF is part of the line
-};
-
-inline constexpr std::size_t kChunkBytes = 4096;
-inline constexpr std::size_t kWordBuffer = 64;
-inline constexpr std::size_t kWordTable = 128;
-inline constexpr std::size_t npos = std::string_view::npos;
-
-// The keywords Squish knows, spelt as its documentation does.
-std::span<const std::string_view> squishKeywords();
-bool isSquishKeyword(std::string_view word);
-
-bool isSeparator(char c);
-char asciiUpper(char c);  // a to z as A to Z, every other byte as it is
-bool sameLetters(std::string_view a, std::string_view b);  // ASCII letters folded
-std::string upperCased(std::string_view text);             // as Squish keeps tags
-bool allDigits(std::string_view text);
-std::vector<std::string_view> splitWords(std::string_view text);
+using squishcfg::asciiUpper;
+using squishcfg::FileLookup;
+using squishcfg::FoundFile;
+using squishcfg::isSeparator;
+using squishcfg::kMostBytesInAll;
+using squishcfg::kMostFileBytes;
+using squishcfg::kMostFiles;
+using squishcfg::kReadBytes;
+using squishcfg::kWordBuffer;
+using squishcfg::kWordTable;
+using squishcfg::MemoryFiles;
+using squishcfg::NameParts;
+using squishcfg::namePartsOf;
+using squishcfg::npos;
+using squishcfg::Port;
+using squishcfg::sameLetters;
+using squishcfg::upperCased;
 
 // Where a finding stands: a file of the reading (0 the checked one) and a
 // line of it, from 1.
-struct At {
-  std::size_t file = 0;
-  std::size_t line = 1;
-};
+using At = squishcfg::Position;
+using IncludeReading = squishcfg::Include;
 
-struct Line {
-  std::size_t number;      // from 1
-  std::string_view bytes;  // everything before the LF
-  bool lf = false;
-  bool crlf = false;  // ends in CR LF
-
-  // The line as its writer meant it, without the CR of CR LF.
-  std::string_view written() const { return crlf ? bytes.substr(0, bytes.size() - 1) : bytes; }
-  // How many bytes the port reads before the LF.
-  std::size_t readLength(Port port) const;
-};
+// Whether `word` is a keyword the port's Squish knows (Feature32: OS/2 and
+// the Unix port only, so not Port::Dos).
+bool isSquishKeyword(std::string_view word, Port port = Port::Dos);
+bool allDigits(std::string_view text);
+std::vector<std::string_view> splitWords(std::string_view text);
 
 struct Word {
   std::string_view text;
   std::size_t at;  // offset in the statement's text
 };
 
-// One statement as Squish reads it: a line, or a piece of a line of 4096
+// One statement as Squish reads it: a line, or a read of a line of 4095
 // bytes or more.
 struct Statement {
   std::size_t file = 0;  // the file of the reading it stands in
   std::size_t line = 0;
   std::size_t order = 0;         // its place among all statements Squish reads, from 0
   std::size_t lineLength = 0;    // the bytes the port reads of its line before the LF
-  bool continued = false;        // a later piece of its line
-  bool lastPiece = true;         // the piece that ends its line
-  std::string_view text;         // the piece as the port reads it
+  bool continued = false;        // a later read of its line
+  bool lastPiece = true;         // the read that ends its line
+  std::string_view text;         // the read as the port gives it
   std::string_view written;      // the same, without the CR of CR LF
   std::size_t nul = npos;        // the first NUL in text
   std::size_t semicolon = npos;  // the first ";" before any NUL
@@ -105,6 +87,10 @@ struct Statement {
   std::string_view word(std::size_t i) const { return i < words.size() ? words[i].text : ""; }
   bool is(std::string_view keyword) const;
   bool isArea() const;
+  // Whether its first word is a keyword some build of Squish knows (the CR
+  // of CR LF aside): what a finding may quote of a statement that is none
+  // is at most the first 20 bytes of that word.
+  bool known() const;
   // The password of a Password line, which no finding shows.
   std::optional<std::string_view> password() const;
 };
@@ -113,8 +99,6 @@ struct Statement {
 // password in it reads "(password)".
 std::string shown(const Statement& statement, std::string_view piece);
 
-// Each line of `bytes`, in order.
-void forEachLine(std::string_view bytes, const std::function<void(const Line&)>& each);
 // The statements Squish reads from one file's bytes.
 std::vector<Statement> statementsOf(std::string_view bytes, Port port);
 
@@ -151,7 +135,7 @@ std::optional<std::string_view> primaryAddress(std::string_view flag);
 
 // Squish takes a later Outbound line for mail of its zone unless the zone
 // is from 4096 to 65534.
-bool zoneTakesOutbound(unsigned zone);
+using squishcfg::zoneTakesOutbound;
 
 // A word after an area's path that Squish takes as a link: one that begins
 // with a digit or ".". Other words that are no flags it ignores.
@@ -173,10 +157,6 @@ struct AreaReading {
   std::string tagKey() const { return upperCased(tag.value_or("")); }
 };
 AreaReading readArea(const Statement& statement);
-
-// The path as Squish stores it for an area: without one trailing backslash,
-// unless the path is a drive's root.
-std::string_view storedPath(std::string_view path);
 
 // Whether Squish reads the tag and path of an area line as written.
 enum class Fit {
@@ -207,44 +187,20 @@ struct OutboundReading {
   const OutboundReading* takenBy = nullptr;
 };
 
-// The files Squish opens by name from its current directory, found by the
-// program beside the checked file, or in memory by the tests.
-struct FoundFile {
-  enum class Kind { Found, Missing, Unreadable, TooLarge };
-  Kind kind = Kind::Missing;
-  std::string name;   // as the findings name it
-  std::string key;    // the same for one file however it was named
-  std::string bytes;  // Found: the whole file
-  std::string why;    // Unreadable: the reason
-};
-
-class FileLookup {
- public:
-  virtual ~FileLookup() = default;
-  // The file at `parts` (folder parts, then its name) below the checked
-  // file's folder, each part matched in any case when `anyCase` (DOS), else
-  // exactly. A file of more than `mostBytes` is TooLarge.
-  virtual FoundFile find(const std::vector<std::string_view>& parts, bool anyCase,
-                         std::size_t mostBytes) const = 0;
-};
-
-// How a name Squish opens is looked up: by its parts, or not at all when it
-// names a drive or starts at the root.
-struct NameParts {
-  bool lookedUp = false;
-  std::vector<std::string_view> parts;
-};
-NameParts namePartsOf(std::string_view name);
-
-// One file of the reading: the checked file, an included one or the
-// routing file.
+// One file of the reading: the checked file, an included one, the routing
+// file or a Compress file.
 struct SourceFile {
   std::string name;
-  std::string key;
-  std::string bytes;
+  std::string_view bytes;  // the whole file
+  std::string_view text;   // what the port reads of it: on DOS, up to its first Ctrl-Z
   bool routing = false;
+  bool compress = false;
   bool binary = false;  // a NUL in its first 4096 bytes: no rule reads it
-  std::size_t lines = 0;
+  // Words, but no line that begins with what Squish reads in such a file
+  // (a keyword, a verb of the routing file, a word of an Archiver block):
+  // no other rule reads it either.
+  bool foreign = false;
+  std::size_t lines = 0;  // that the port reads
   // Its line ends: the first line in CR LF and how many, the first that
   // ends in LF alone, the first whose end differs from the first line's.
   std::size_t firstCrlf = 0, crlfLines = 0, firstLf = 0, firstMixed = 0;
@@ -253,17 +209,12 @@ struct SourceFile {
   // Lines with a path that holds a drive letter or a backslash.
   std::size_t firstDosPath = 0, dosPathLines = 0;
   std::string dosPath;  // the first such path
-};
-
-// What became of an Include.
-struct IncludeReading {
-  enum class Kind { Read, NotLookedUp, Missing, Unreadable, Loop, TooMuch };
-  At at;
-  std::size_t order = 0;
-  Kind kind = Kind::Read;
-  std::string_view name;
-  std::size_t file = 0;  // Read, Loop: the file
-  std::string why;       // Unreadable: the reason; TooMuch: the limit
+  // On DOS, a Ctrl-Z before something it keeps Squish from reading: its
+  // line, whether the rest of that line holds something, and the lines of
+  // the file after it.
+  std::size_t ctrlZLine = 0;
+  bool ctrlZRestOfLine = false;
+  std::size_t linesInAll = 0;
 };
 
 struct PasswordReading {
@@ -278,8 +229,14 @@ struct PasswordReading {
 struct CompressReading {
   std::size_t order = 0;
   std::string_view name;
-  bool found = false;
+  bool found = false;                  // read, and a text that Squish reads archivers from
   std::vector<std::string> archivers;  // upper-cased
+};
+
+// What became of a file that a Compress or Routing statement names.
+struct OpenedReading {
+  std::size_t order = 0;
+  squishcfg::Opened opened;
 };
 
 struct DomainSeen {
@@ -288,13 +245,12 @@ struct DomainSeen {
   std::string_view address;  // without its "@domain"
 };
 
-inline constexpr std::size_t kMostFileBytes = 2u << 20;
-inline constexpr std::size_t kMostFiles = 64;
-inline constexpr std::size_t kMostBytesInAll = 8u << 20;
-
 struct Reading {
+  Reading(Port port, const FileLookup* lookup) : port(port), config(port, lookup) {}
+
   Port port = Port::Dos;
-  std::deque<SourceFile> files;  // the checked one first, each file read once
+  squishcfg::Configuration config;  // the files read and the includes, with their bytes
+  std::deque<SourceFile> files;     // the checked one first, each file read once
   std::size_t statements = 0;
 
   std::optional<At> firstAddress;
@@ -308,26 +264,30 @@ struct Reading {
   // Indexes into outbounds: the last later line of each zone, and of zone 0.
   std::map<unsigned, std::size_t> lastOutbound;
   std::optional<std::size_t> lastZeroOutbound;
-  std::vector<IncludeReading> includes;
   std::vector<PasswordReading> passwords;
   std::vector<CompressReading> compresses;
-  std::vector<At> secures;
+  std::vector<OpenedReading> opened;  // of each Compress and Routing statement, in order
   std::optional<DomainSeen> firstDomain;
   std::map<std::string, std::size_t> keywords;  // upper-cased: how many statements of each
   std::optional<std::size_t> routingFile;       // the file the last Routing names, when read
   std::optional<At> routingAt;
-  bool limitsReached = false;
 
+  const std::vector<IncludeReading>& includes() const { return config.includes(); }
+  const std::vector<At>& secures() const { return config.secures(); }
   // The last line of the checked file, where what is missing is reported.
   std::size_t lastLine() const { return files.empty() || files[0].lines == 0 ? 1 : files[0].lines; }
   std::size_t count(std::string_view keyword) const;
   // Whether every Include was followed, so that what is missing is missing.
-  bool wholeRead() const;
+  bool wholeRead() const { return config.wholeRead(); }
   // The later Outbound line Squish uses for mail of `zone`, if any.
   const OutboundReading* outboundFor(unsigned zone) const;
   // What Squish makes of `statement` when it is an OutBound line.
   const OutboundReading* outboundOf(const Statement& statement) const;
-  const IncludeReading* includeOf(const Statement& statement) const;
+  const IncludeReading* includeOf(const Statement& statement) const {
+    return config.includeAt(statement.order);
+  }
+  // What became of the file a Compress or Routing statement names.
+  const squishcfg::Opened* openedOf(const Statement& statement) const;
 };
 
 // The routing file as Squish's routing reader takes it: lines read 255
@@ -355,8 +315,8 @@ void forEachRouteLine(std::string_view bytes, std::size_t file,
 std::span<const std::string_view> routeVerbs();
 
 // Reads the checked file and every file it includes, as Squish does, and
-// the routing file it names. `files` finds the others (none: only the
-// checked file is read).
+// the Compress files and routing file it names. `files` finds the others
+// (none: only the checked file is read).
 // `key` tells the checked file apart from the files it includes.
 Reading readConfiguration(std::string bytes, std::string name, std::string key, Port port,
                           const FileLookup* files);

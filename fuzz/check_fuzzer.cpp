@@ -13,11 +13,12 @@
 // password of a Password line in any message, the counts and the status
 // those of the findings. And the DOS reading of the tree must give what the
 // Unix port gives once the CR of each CR LF is gone, but for the rules about
-// line ends, the Unix port's paths and the routing file (which reads its CR
-// as a byte of the line). A tree whose lines end in CR CR LF, or that holds
-// a NUL (which the CR's removal may move into a file's first 4096 bytes), is
-// left out of that. Anything else, and anything the sanitizers see, ends the
-// run.
+// line ends, the paths each port holds and the routing file (which reads
+// its CR as a byte of the line). A tree whose lines end in CR CR LF, that
+// holds a NUL (which the CR's removal may move into a file's first 4096
+// bytes), a Ctrl-Z (which ends DOS text only) or Feature32 (a keyword of the
+// Unix port's, not of DOS Squish's), is left out of that. Anything else, and
+// anything the sanitizers see, ends the run.
 
 #include <algorithm>
 #include <cstdint>
@@ -28,8 +29,8 @@
 
 #include "check/check.h"
 #include "check/check_rules.h"
-#include "check/memory_files.h"
 #include "expect.h"
+#include "squishcfg/files.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ std::string portFree(const CheckResult& result) {
   for (const Finding& f : result.findings) {
     if (f.rule == "crlf" || f.rule == "crlf-unix" || f.rule == "mixed-line-ends" ||
         f.rule == "unix-empty-path" || f.rule == "unix-dos-paths" ||
-        f.rule == "area-redeclared-unix" || f.rule.starts_with("route-")) {
+        f.rule == "area-redeclared-unix" || f.rule == "area-new-path" ||
+        f.rule == "area-held-path" || f.rule == "area-empty-path" || f.rule.starts_with("route-")) {
       continue;
     }
     out += result.files[f.file] + ":" + std::to_string(f.line) + " " + std::string(f.rule) + " " +
@@ -235,8 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const CheckResult unixOfLf = checked(lf, Port::Unix);
   checkReport(unixOfLf, lf, Port::Unix, passwords);
+  const std::string folded = tolvane::check::upperCased(bytes);
   if (bytes.find("\r\r\n") == std::string_view::npos &&
-      bytes.find('\0') == std::string_view::npos) {
+      bytes.find('\0') == std::string_view::npos && bytes.find('\x1A') == std::string_view::npos &&
+      folded.find("FEATURE32") == std::string::npos) {
     EXPECT(portFree(dos) == portFree(unixOfLf));
   }
   return 0;

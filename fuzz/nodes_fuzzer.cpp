@@ -225,8 +225,11 @@ void checkAppend(const std::string& old, const ExistingSquish& facts) {
   tolvane::IncludedSquish appended(old, facts);
   const std::string text = tolvane::wholeText(appended);
   const std::string end = facts.lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
-  const bool ended = old.empty() || old.back() == '\n';
-  EXPECT(text == old + (ended ? "" : end) + "Include NODES.CFG" + end);
+  // Before the first Ctrl-Z, where DOS Squish stops reading, or at the end.
+  const std::size_t at = std::min(old.find('\x1A'), old.size());
+  const std::string before = old.substr(0, at);
+  const bool ended = before.empty() || before.back() == '\n';
+  EXPECT(text == before + (ended ? "" : end) + "Include NODES.CFG" + end + old.substr(at));
 }
 
 // Whether a Send line of ROUTE.CFG says NoArc. The comment lines above them

@@ -2,199 +2,191 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
-
-#include "base/decimal.h"
-#include "squish/text_words.h"
+#include <utility>
 
 namespace tolvane {
 namespace {
 
+constexpr std::string_view kSquishName = "SQUISH.CFG";
 constexpr std::string_view kNodesName = "NODES.CFG";
-// Squish reads its configuration 4096 bytes at a time, the LF counted.
-constexpr std::size_t kChunkBytes = 4096;
 
-// What a byte is to a statement: a blank, tab or backspace between words; a
-// NUL or ";", where its text ends; or the first letter of Secure, BinkPoint,
-// Include or OutBound in either case, the only keywords looked at.
-constexpr std::uint8_t kSeparator = 1;
-constexpr std::uint8_t kCut = 2;
-constexpr std::uint8_t kKeywordLetter = 4;
-constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
-  std::array<std::uint8_t, 256> kinds{};
-  for (const char c : {' ', '\t', '\b'}) {
-    kinds[static_cast<unsigned char>(c)] = kSeparator;
+// The first bytes of the lines whose statements tell a fact: a blank, tab
+// or backspace before the keyword, or the first letter of BinkPoint,
+// OutBound, LogFile, Compress or DefaultPacker in either case. The walk
+// itself reads every Include and Secure.
+constexpr std::array<bool, 256> kLooked = [] {
+  std::array<bool, 256> looked{};
+  for (const char c : {' ', '\t', '\b', '\n', 'B', 'O', 'L', 'C', 'D', 'b', 'o', 'l', 'c', 'd'}) {
+    looked[static_cast<unsigned char>(c)] = true;
   }
-  kinds['\0'] = kCut;
-  kinds[';'] = kCut;
-  for (const char c : {'S', 'B', 'I', 'O', 's', 'b', 'i', 'o'}) {
-    kinds[static_cast<unsigned char>(c)] = kKeywordLetter;
-  }
-  return kinds;
+  return looked;
 }();
 
-std::uint8_t kindOf(char c) {
-  return kByteKinds[static_cast<unsigned char>(c)];
-}
+class FactsReader {
+ public:
+  explicit FactsReader(ExistingSquish& facts) : facts_(facts) {}
 
-// Whether a byte ends a word: a separator or a cut.
-bool endsWord(char c) {
-  return (kindOf(c) & (kSeparator | kCut)) != 0;
-}
+  bool loaded(std::size_t) { return true; }
+  bool looksAt(char first) const { return kLooked[static_cast<unsigned char>(first)]; }
 
-// The first byte from `at` on to `end` that ends a word, or `end`.
-const char* firstWordEnd(const char* at, const char* end) {
-  while (at != end && !endsWord(*at)) {
-    ++at;
+  // NODES.CFG is what the run replaces: it is left out, and noted.
+  bool leaves(std::string_view name) {
+    if (name == kNodesName) {
+      facts_.include = ExistingSquish::Include::Exact;
+    } else if (sameLetters(name, kNodesName)) {
+      if (facts_.include == ExistingSquish::Include::None) {
+        facts_.include = ExistingSquish::Include::OtherCase;
+      }
+    } else {
+      return false;
+    }
+    return true;
   }
-  return at;
-}
 
-// The same, sixteen bytes at a time while that many are left (the paths of
-// a hub's OutBound lines run to 200 bytes): of the bytes that may end a
-// word there, each is looked at in turn.
-const char* wordEnd(const char* at, const char* end) {
-  for (; end - at >= 16; at += 16) {
-    for (std::uint32_t maybe = words::wordStopBits16(reinterpret_cast<const std::uint8_t*>(at));
-         maybe != 0; maybe &= maybe - 1) {
-      const char* const found = at + std::countr_zero(maybe);
-      if (endsWord(*found)) {
-        return found;
+  void statement(const squishcfg::Statement& s) {
+    squishcfg::Words rest = s.rest;
+    if (s.is("BinkPoint")) {
+      facts_.binkPoint = true;
+    } else if (s.is("OutBound")) {
+      outbound(rest);
+    } else if (s.is("LogFile")) {
+      facts_.logFile = true;
+    } else if (s.is("Compress")) {
+      if (const std::string_view name = rest.next(); !name.empty()) {
+        facts_.compressFile = name;
+      }
+    } else if (s.is("DefaultPacker") && facts_.compressFile) {
+      if (const std::string_view packer = rest.next(); !packer.empty()) {
+        facts_.defaultPacker = packer;
       }
     }
   }
-  return firstWordEnd(at, end);
-}
-
-// The words of one statement, one after the other, up to its first NUL or
-// ";".
-class Statement {
- public:
-  Statement(const char* at, const char* end) : at_(at), end_(end) {}
-
-  // The next word; empty when there is none.
-  std::string_view next() {
-    while (at_ != end_ && kindOf(*at_) == kSeparator) {
-      ++at_;
-    }
-    if (at_ == end_ || kindOf(*at_) == kCut) {
-      end_ = at_;
-      return {};
-    }
-    const char* const start = at_;
-    at_ = wordEnd(at_, end_);
-    const std::string_view word(start, static_cast<std::size_t>(at_ - start));
-    if (at_ != end_ && kindOf(*at_) == kCut) {
-      end_ = at_;
-    }
-    return word;
-  }
 
  private:
-  const char* at_;
-  const char* end_;
+  void outbound(squishcfg::Words& rest) {
+    const std::string_view path = rest.next();
+    if (path.empty()) {
+      return;
+    }
+    if (!facts_.mainOutbound) {
+      facts_.mainOutbound.emplace(path);
+      return;
+    }
+    facts_.zoneOutbounds.push_back({squishcfg::outboundZone(rest.next()), path});
+  }
+
+  ExistingSquish& facts_;
 };
 
-void take(ExistingSquish& facts, const char* at, const char* end) {
-  Statement statement(at, end);
-  const std::string_view keyword = statement.next();
-  if (keyword.empty() || kindOf(keyword[0]) != kKeywordLetter) {
-    return;
-  }
-  if (sameLetters(keyword, "Secure")) {
-    ++facts.secureLines;
-    return;
-  }
-  if (sameLetters(keyword, "BinkPoint")) {
-    facts.binkPoint = true;
-    return;
-  }
-  if (sameLetters(keyword, "Include")) {
-    const std::string_view name = statement.next();
-    if (name == kNodesName) {
-      facts.include = ExistingSquish::Include::Exact;
-    } else if (sameLetters(name, kNodesName) && facts.include == ExistingSquish::Include::None) {
-      facts.include = ExistingSquish::Include::OtherCase;
-    }
-    return;
-  }
-  if (!sameLetters(keyword, "OutBound")) {
-    return;
-  }
-  const std::string_view path = statement.next();
-  if (path.empty()) {
-    return;
-  }
-  if (!facts.mainOutbound) {
-    facts.mainOutbound.emplace(path);
-    return;
-  }
-  const std::string_view zone = statement.next();
-  facts.zoneOutbounds.push_back({zone.empty() ? std::uint16_t{0} : atoi16(zone), path});
+// Reads `files` from SQUISH.CFG's `bytes`, its first file, into facts.
+ExistingSquish factsOf(squishcfg::Configuration& files, std::string_view bytes) {
+  ExistingSquish facts;
+  FactsReader reader(facts);
+  files.read(reader);
+  facts.secureLines = files.secures().size();
+  // DOS text ends at the first Ctrl-Z, where the walk stopped.
+  const std::size_t textEnd = files.files()[0].textEnd;
+  const std::size_t ctrlZ = files.port() == squishcfg::Port::Dos
+                                ? (textEnd < bytes.size() ? textEnd : std::string_view::npos)
+                                : bytes.find(squishcfg::kCtrlZ);
+  facts.includeAt = ctrlZ;
+  const std::string_view before = bytes.substr(0, ctrlZ);
+  facts.ended = before.empty() || before.back() == '\n';
+  // LF when some line ends in LF alone and none in CR LF.
+  const bool lfLines = before.find('\n') != std::string_view::npos;
+  const bool crLfLines = before.find("\r\n") != std::string_view::npos;
+  facts.lineEnd = lfLines && !crLfLines ? LineEnd::Lf : LineEnd::CrLf;
+  return facts;
 }
 
-// One line, its LF taken off when `ended`: its CR too, then as many
-// statements as Squish's reads of 4096 bytes make of it.
-void takeLine(ExistingSquish& facts, const char* at, const char* end, bool ended) {
-  if (ended && end != at && end[-1] == '\r') {
-    --end;
+std::string_view stopWhy(squishcfg::Include::Kind kind) {
+  using Kind = squishcfg::Include::Kind;
+  return kind == Kind::TooLarge ? "more than the 2 MiB that tolvane-nodes reads"
+                                : "past the 64 files and 8 MiB in all that tolvane-nodes reads";
+}
+
+// Why each Include that was not read was not: a warning where its lines
+// are only left uncounted, a stop where a file stands there that is not to
+// be read. Past the limits, the first Include says so.
+std::vector<IncludeProblem> problemsOf(const squishcfg::Configuration& files) {
+  using Kind = squishcfg::Include::Kind;
+  std::vector<IncludeProblem> problems;
+  bool pastLimits = false;
+  for (const squishcfg::Include& include : files.includes()) {
+    IncludeProblem problem;
+    problem.file = files.files()[include.at.file].name;
+    problem.line = include.at.line;
+    problem.name = std::string(include.name);
+    problem.found = include.found.empty() ? problem.name : include.found;
+    switch (include.kind) {
+      case Kind::Read:
+      case Kind::Left:
+        continue;
+      case Kind::Missing:
+        if (include.name.empty()) {
+          continue;
+        }
+        problem.why = "there is no such file";
+        break;
+      case Kind::NotLookedUp:
+        problem.why =
+            "it names a drive or starts at the root, which tolvane-nodes does not look up";
+        break;
+      case Kind::Loop:
+        problem.why =
+            "it is already being read there, and Squish would read it within itself "
+            "until it crashed";
+        break;
+      case Kind::Unreadable:
+      case Kind::Planted:
+        problem.kind = IncludeProblem::Kind::Stop;
+        problem.why = include.why;
+        break;
+      case Kind::TooMuch:
+        if (std::exchange(pastLimits, true)) {
+          continue;
+        }
+        [[fallthrough]];
+      case Kind::TooLarge:
+        problem.kind = IncludeProblem::Kind::Stop;
+        problem.why = stopWhy(include.kind);
+        break;
+    }
+    problems.push_back(std::move(problem));
   }
-  // A line too long for one read goes on as a statement of its own.
-  const std::size_t room = ended ? kChunkBytes - 1 : kChunkBytes;
-  for (; static_cast<std::size_t>(end - at) > room; at += kChunkBytes) {
-    take(facts, at, at + kChunkBytes);
-  }
-  take(facts, at, end);
+  return problems;
 }
 
 }  // namespace
 
 const ExistingSquish::ZoneOutbound* ExistingSquish::outboundFor(std::uint16_t zone) const {
-  if (!takesZoneOutbound(zone)) {
-    return nullptr;
-  }
   // The last line for the zone, or for every zone, wins.
   const auto last =
-      std::find_if(zoneOutbounds.rbegin(), zoneOutbounds.rend(), [zone](const auto& o) {
-        return takesZoneOutbound(o.zone) && (o.zone == zone || o.zone == 0);
-      });
+      std::find_if(zoneOutbounds.rbegin(), zoneOutbounds.rend(),
+                   [zone](const auto& o) { return squishcfg::outboundTakes(o.zone, zone); });
   return last == zoneOutbounds.rend() ? nullptr : &*last;
 }
 
 ExistingSquish readExistingSquish(std::string_view bytes) {
-  ExistingSquish facts;
-  facts.ended = bytes.empty() || bytes.back() == '\n';
-  const char* at = bytes.data();
-  const char* const end = at + bytes.size();
-  // Whether some line ends in LF, and some in CR LF.
-  bool lfLines = false;
-  bool crLfLines = false;
-  // An empty first line, so that every later LF has a byte before it.
-  if (at != end && *at == '\n') {
-    lfLines = true;
-    ++at;
-  }
-  while (at != end) {
-    const char* const lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
-    if (lf == nullptr) {
-      takeLine(facts, at, end, false);
-      break;
-    }
-    lfLines = true;
-    crLfLines = crLfLines || lf[-1] == '\r';
-    // Most lines are passed over by their first byte: one that neither
-    // separates nor begins a keyword looked at, in a line short enough to be
-    // one statement.
-    if ((kindOf(*at) & (kSeparator | kKeywordLetter)) != 0 ||
-        static_cast<std::size_t>(lf - at) >= kChunkBytes) {
-      takeLine(facts, at, lf, true);
-    }
-    at = lf + 1;
-  }
-  // LF when some line ends in LF alone and none in CR LF.
-  facts.lineEnd = lfLines && !crLfLines ? LineEnd::Lf : LineEnd::CrLf;
-  return facts;
+  squishcfg::Configuration files(squishcfg::Port::Dos, nullptr);
+  files.viewFirst(std::string(kSquishName), {}, bytes);
+  return factsOf(files, bytes);
+}
+
+const IncludeProblem* SquishReading::stop() const {
+  const auto it = std::find_if(problems.begin(), problems.end(), [](const IncludeProblem& p) {
+    return p.kind == IncludeProblem::Kind::Stop;
+  });
+  return it == problems.end() ? nullptr : &*it;
+}
+
+SquishReading readSquishWithIncludes(std::string_view bytes, const squishcfg::FileLookup& includes,
+                                     squishcfg::Port port) {
+  SquishReading reading{{}, {}, squishcfg::Configuration(port, &includes)};
+  reading.files.viewFirst(std::string(kSquishName), {}, bytes);
+  reading.facts = factsOf(reading.files, bytes);
+  reading.problems = problemsOf(reading.files);
+  return reading;
 }
 
 bool IncludedSquish::writeTo(platform::TextSink& sink) {
@@ -203,13 +195,17 @@ bool IncludedSquish::writeTo(platform::TextSink& sink) {
   added += "Include ";
   added += kNodesName;
   added += end;
-  // The old bytes a piece at a time, then the line.
-  for (std::size_t at = 0; at < old_.size(); at += kPieceSize) {
-    if (!sink.write(old_.substr(at, kPieceSize))) {
-      return false;
+  const std::size_t at = std::min(facts_.includeAt, old_.size());
+  // The old bytes a piece at a time, the line in their midst.
+  auto pieces = [&sink](std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); i += kPieceSize) {
+      if (!sink.write(bytes.substr(i, kPieceSize))) {
+        return false;
+      }
     }
-  }
-  return sink.write(added);
+    return true;
+  };
+  return pieces(old_.substr(0, at)) && sink.write(added) && pieces(old_.substr(at));
 }
 
 }  // namespace tolvane

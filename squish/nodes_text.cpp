@@ -142,14 +142,6 @@ std::optional<std::string> misreadArea(const ConfigImage& image,
 
 }  // namespace
 
-std::string_view heldPath(std::string_view path) {
-  const bool driveRoot = path.size() == 3 && path[1] == ':' && path[2] == '\\';
-  if (!path.empty() && path.back() == '\\' && !driveRoot) {
-    path.remove_suffix(1);
-  }
-  return path;
-}
-
 bool writtenByNodes(std::string_view routeBytes) {
   if (routeBytes.substr(0, kRouteFirstLine.size()) != kRouteFirstLine) {
     return false;

@@ -16,9 +16,9 @@
 
 namespace tolvane {
 
-// The path as Squish holds it after reading an area line: one trailing
-// backslash dropped, unless the path is a drive root such as D:\.
-std::string_view heldPath(std::string_view path);
+// The path as DOS Squish holds it after reading an area line
+// (squishcfg/squish_text.h).
+using squishcfg::heldPath;
 
 // Everything tolvane-nodes decides about one loaded image before it writes:
 // the texts of ROUTE.CFG and NODES.CFG, the warnings, and the counts of the

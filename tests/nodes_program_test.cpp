@@ -202,8 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
             routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
             nodesHead(false) + lines({"Password 2:240/5.0 SECRET",
                                       "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
-            std::string("Secure\r\n\0\x1A\xFF\tlone\rCR ;\r\n\r\nInclude NODES.CFG.OLD", 46) +
-                "\r\nInclude NODES.CFG\r\n",
+            // The line goes before the Ctrl-Z, where DOS Squish stops reading.
+            std::string("Secure\r\n\0\r\nInclude NODES.CFG\r\n\x1A\xFF\tlone\rCR ;\r\n\r\n"
+                        "Include NODES.CFG.OLD",
+                        67),
             kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
             ""},
         NodesCase{

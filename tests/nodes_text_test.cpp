@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Include::None,
                    true},
         SquishCase{{"LongLineGoesOnAsAStatementOfItsOwn"},
-                   "Origin " + std::string(4089, 'o') + "Secure\r\n",
+                   "Origin " + std::string(4088, 'o') + "Secure\r\n",
                    LineEnd::CrLf,
                    1,
                    Include::None,
@@ -598,9 +598,9 @@ TEST_P(ReadSquishStatements, GiveTheseFacts) {
 
 // A path long enough to be read sixteen bytes at a time.
 const std::string kLongPath = "C:\\FD\\OUTBOUND\\ABCDEFGHIJ\\KLMNOPQRST\\UVWXYZ";
-// Text that fills a line to one read of Squish's, 4096 bytes, after `start`.
+// Text that fills a line to one read of Squish's, 4095 bytes, after `start`.
 std::string fillRead(const std::string& start) {
-  return start + std::string(4096 - start.size(), 'x');
+  return start + std::string(4095 - start.size(), 'x');
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,14 +1,15 @@
 // How tolvane-check takes SQUISH.CFG apart, as Squish does: line ends by
-// port, the 4096-byte chunks, the NUL and ";" cuts, the word separators, the
-// address words and the Outbound lines chosen for each zone.
+// port, the 4095-byte reads, the Ctrl-Z of DOS text, the NUL and ";" cuts,
+// the word separators, the address words and the Outbound lines chosen for
+// each zone.
 
 #include "check/squish_reading.h"
 
 #include <gtest/gtest.h>
 
 #include "base/decimal.h"
-#include "check/memory_files.h"
 #include "rows.h"
+#include "squishcfg/files.h"
 
 namespace {
 
@@ -60,30 +61,48 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"NulEndsTheText", nul("A B", "C;D E\n"), Port::Dos, {{1, {"A", "B"}}}},
         WordsCase{"LastLineWithoutLf", "A\nB", Port::Dos, {{1, {"A"}}, {2, {"B"}}}},
         WordsCase{"EmptyFile", "", Port::Dos, {}},
-        WordsCase{"LineOf4095Fits",
+        WordsCase{"LineOf4094Fits",
+                  std::string(4094, 'x') + "\n",
+                  Port::Dos,
+                  {{1, {std::string(4094, 'x')}}}},
+        WordsCase{"LineOf4095LeavesItsLfAlone",
                   std::string(4095, 'x') + "\n",
                   Port::Dos,
-                  {{1, {std::string(4095, 'x')}}}},
-        WordsCase{"LineOf4096IsCut",
-                  "A " + std::string(4094, 'x') + "\n",
+                  {{1, {std::string(4095, 'x')}}, {1, {}}}},
+        WordsCase{"The4096thByteStartsAStatement",
+                  "A " + std::string(4093, 'x') + "Secure\n",
                   Port::Dos,
-                  {{1, {"A", std::string(4094, 'x')}}, {1, {}}}},
+                  {{1, {"A", std::string(4093, 'x')}}, {1, {"Secure"}}}},
         WordsCase{"RestIsAStatement",
                   std::string(4096, ' ') + "BinkPoint\n",
                   Port::Dos,
                   {{1, {}}, {1, {"BinkPoint"}}}},
         WordsCase{"DosDropsTheCrBeforeCounting",
-                  std::string(4095, 'x') + "\r\n",
+                  std::string(4094, 'x') + "\r\n",
                   Port::Dos,
-                  {{1, {std::string(4095, 'x')}}}},
+                  {{1, {std::string(4094, 'x')}}}},
         WordsCase{"UnixCountsTheCr",
-                  std::string(4095, 'x') + "\r\n",
+                  std::string(4094, 'x') + "\r\n",
                   Port::Unix,
-                  {{1, {std::string(4095, 'x') + "\r"}}, {1, {}}}},
-        WordsCase{"NoLfLeavesRoomFor4096",
-                  std::string(4096, 'x'),
+                  {{1, {std::string(4094, 'x') + "\r"}}, {1, {}}}},
+        WordsCase{"NoLfLeavesRoomFor4095",
+                  std::string(4095, 'x') + "\n" + std::string(4095, 'y'),
                   Port::Dos,
-                  {{1, {std::string(4096, 'x')}}}}),
+                  {{1, {std::string(4095, 'x')}}, {1, {}}, {2, {std::string(4095, 'y')}}}},
+        WordsCase{"CtrlZEndsDosText",
+                  "A\nB\x1A"
+                  "C\nD\n",
+                  Port::Dos,
+                  {{1, {"A"}}, {2, {"B"}}}},
+        WordsCase{"CtrlZIsAByteToTheUnixPort",
+                  "A\nB\x1A"
+                  "C\nD\n",
+                  Port::Unix,
+                  {{1, {"A"}},
+                   {2,
+                    {"B\x1A"
+                     "C"}},
+                   {3, {"D"}}}}),
     support::RowName());
 
 TEST(SquishReading, KeywordsMatchWithoutRegardToCase) {
@@ -94,6 +113,9 @@ TEST(SquishReading, KeywordsMatchWithoutRegardToCase) {
   EXPECT_FALSE(statements[2].is("Origin"));
   EXPECT_TRUE(tolvane::check::isSquishKeyword("zonegate"));
   EXPECT_FALSE(tolvane::check::isSquishKeyword("Archiver"));
+  // Only OS/2 Squish and the Unix port know Feature32.
+  EXPECT_FALSE(tolvane::check::isSquishKeyword("Feature32", Port::Dos));
+  EXPECT_TRUE(tolvane::check::isSquishKeyword("FEATURE32", Port::Unix));
 }
 
 struct AddressCase : support::Row {
@@ -158,7 +180,10 @@ TEST(SquishReading, OutboundForEachZone) {
   EXPECT_EQ(o[3].takenBy, nullptr);
   EXPECT_EQ(o[4].takenBy, nullptr);
   EXPECT_EQ(o[5].takenBy, nullptr);  // a zone Squish never uses takes no part
-  EXPECT_EQ(reading.outboundFor(4096), &o[3]);
+  // Zones from 4096 to 65534 keep to the main outbound, as tolvane-nodes
+  // reads it too.
+  EXPECT_EQ(reading.outboundFor(4096), nullptr);
+  EXPECT_EQ(reading.outboundFor(65535), &o[3]);
 }
 
 // Squish reads an included file where its Include stands; a file already
@@ -178,16 +203,15 @@ TEST(SquishReading, IncludesAreReadInPlace) {
   EXPECT_EQ(order, (std::vector<std::string>{"SQUISH.CFG:1", "a.cfg:1", "a.cfg:2", "sub/b.cfg:1",
                                              "sub/b.cfg:2", "SQUISH.CFG:2", "SQUISH.CFG:3"}));
   using Kind = tolvane::check::IncludeReading::Kind;
-  ASSERT_EQ(reading.includes.size(), 4u);
-  EXPECT_EQ(reading.includes[0].kind, Kind::Read);
-  EXPECT_EQ(reading.includes[1].kind, Kind::Read);
-  EXPECT_EQ(reading.includes[2].kind, Kind::Loop);
-  EXPECT_EQ(reading.includes[3].kind, Kind::NotLookedUp);
+  ASSERT_EQ(reading.includes().size(), 4u);
+  EXPECT_EQ(reading.includes()[0].kind, Kind::Read);
+  EXPECT_EQ(reading.includes()[1].kind, Kind::Read);
+  EXPECT_EQ(reading.includes()[2].kind, Kind::Loop);
+  EXPECT_EQ(reading.includes()[3].kind, Kind::NotLookedUp);
   EXPECT_FALSE(reading.wholeRead());
 }
 
-// At most 64 files are read: the Include past them is not followed, and
-// the first such one says why.
+// At most 64 files are read: the Includes past them are not followed.
 TEST(SquishReading, AtMost64Files) {
   tolvane::check::MemoryFiles::Files parts;
   std::string root;
@@ -200,12 +224,10 @@ TEST(SquishReading, AtMost64Files) {
   const auto reading =
       tolvane::check::readConfiguration(root, "SQUISH.CFG", "SQUISH.CFG", Port::Dos, &files);
   using Kind = tolvane::check::IncludeReading::Kind;
-  ASSERT_EQ(reading.includes.size(), 65u);
-  EXPECT_EQ(reading.includes[62].kind, Kind::Read);
-  EXPECT_EQ(reading.includes[63].kind, Kind::TooMuch);
-  EXPECT_EQ(reading.includes[63].why, "64 files and 8 MiB in all");
-  EXPECT_EQ(reading.includes[64].kind, Kind::TooMuch);
-  EXPECT_EQ(reading.includes[64].why, "");
+  ASSERT_EQ(reading.includes().size(), 65u);
+  EXPECT_EQ(reading.includes()[62].kind, Kind::Read);
+  EXPECT_EQ(reading.includes()[63].kind, Kind::TooMuch);
+  EXPECT_EQ(reading.includes()[64].kind, Kind::TooMuch);
 }
 
 // The routing reader: 255 bytes at a time, CR gone, Define replacing its
@@ -226,11 +248,7 @@ TEST(SquishReading, RoutingLines) {
                                     {4, {"Send"}}}));
 }
 
-TEST(SquishReading, PathsAndNodesAsSquishHoldsThem) {
-  using tolvane::check::storedPath;
-  EXPECT_EQ(storedPath("C:\\MSG\\A\\"), "C:\\MSG\\A");
-  EXPECT_EQ(storedPath("C:\\"), "C:\\");
-  EXPECT_EQ(storedPath("\\"), "\\");
+TEST(SquishReading, NodesAsSquishReadsThem) {
   const tolvane::check::Node boss{2, 201, 329, 0};
   EXPECT_EQ(tolvane::check::nodeText(*tolvane::check::readNode("330", boss)), "2:201/330.0");
   EXPECT_EQ(tolvane::check::nodeText(*tolvane::check::readNode(".7", boss)), "2:201/329.7");
