@@ -11,7 +11,7 @@ const std::vector<Rule>& checkRules() {
   static const std::vector<Rule> rules = [] {
     std::vector<Rule> all;
     for (auto family : {lineRules, valueRules, addressRules, originRules, outboundRules, areaRules,
-                        nodeRules, wholeFileRules, routingRules}) {
+                        nodeRules, wholeFileRules, hostRules, routingRules}) {
       std::vector<Rule> part = family();
       all.insert(all.end(), std::make_move_iterator(part.begin()),
                  std::make_move_iterator(part.end()));

@@ -4,7 +4,7 @@
 // severity, its message, where it looks (each statement, or the whole file),
 // and beside it the example that shows it: a small SQUISH.CFG on which the
 // rule gives exactly one finding, and one on which it stays silent, with the
-// files beside them. A test walks the table.
+// files beside them and what the host holds. A test walks the table.
 
 #include <functional>
 #include <string>
@@ -43,14 +43,16 @@ struct RuleContext {
 struct RuleExample {
   using Files = std::vector<std::pair<std::string, std::string>>;
   using Refused = std::vector<MemoryFiles::Refused>;
+  using Entries = MemoryFiles::Entries;
   RuleExample(Port port, std::string text, std::string finding, std::string quiet,
-              Files beside = {}, Refused refused = {})
+              Files beside = {}, Refused refused = {}, Entries entries = {})
       : port(port),
         text(std::move(text)),
         finding(std::move(finding)),
         quiet(std::move(quiet)),
         beside(std::move(beside)),
-        refused(std::move(refused)) {}
+        refused(std::move(refused)),
+        entries(std::move(entries)) {}
 
   Port port;
   std::string text;     // the rule gives exactly one finding here...
@@ -58,6 +60,7 @@ struct RuleExample {
   std::string quiet;    // and none here
   Files beside;         // the files beside both: name ("/" between folders) and bytes
   Refused refused;      // and the names there that are not to be read
+  Entries entries;      // and the folders and programs of the host, by path
 };
 
 struct Rule {

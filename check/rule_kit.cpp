@@ -1,8 +1,39 @@
 #include "check/rule_kit.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "check/check.h"
 
 namespace tolvane::check {
+namespace {
+
+bool shellPlain(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-' || c == '+' || c == '/';
+}
+
+// `word` in single quotes: a quote in it as '\'' and a control byte as
+// '$'\xNN'', so that the line shows no control byte and a shell still
+// takes the word whole.
+std::string singleQuoted(std::string_view word) {
+  std::string out = word.starts_with('-') ? "./'" : "'";
+  for (const char c : word) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      out += "'\\''";
+    } else if (code < 0x20 || code == 0x7F) {
+      char spelt[12];
+      std::snprintf(spelt, sizeof spelt, "'$'\\x%02X''", code);
+      out += spelt;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+}  // namespace
 
 std::string number(std::size_t n) {
   return std::to_string(n);
@@ -35,6 +66,18 @@ bool emptyOnUnix(std::string_view path) {
   const bool drive = path.size() >= 2 && path[1] == ':' &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return path == "\\" || (drive && (path.size() == 2 || (path.size() == 3 && path[2] == '\\')));
+}
+
+std::string shellWord(std::string_view word) {
+  if (!word.empty() && !word.starts_with('-') &&
+      std::all_of(word.begin(), word.end(), shellPlain)) {
+    return std::string(word);
+  }
+  return singleQuoted(word);
+}
+
+std::string shellQuoted(std::string_view word) {
+  return singleQuoted(word);
 }
 
 std::string lineOf(const RuleContext& ctx, At at, At here) {

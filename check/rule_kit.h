@@ -32,6 +32,13 @@ std::string unknownWord(std::string_view word);
 // these leave it nothing: "\", "C:" and "C:\".
 bool emptyOnUnix(std::string_view path);
 
+// A word as a POSIX shell takes it: as it is when it can be, else in single
+// quotes ("./" before one that starts with "-").
+std::string shellWord(std::string_view word);
+// The same always in single quotes, a control byte spelt as bash's $'\xNN'
+// between them.
+std::string shellQuoted(std::string_view word);
+
 // "line N" for a line of the file `here` stands in, "line N of FILE" for
 // one of another file.
 std::string lineOf(const RuleContext& ctx, At at, At here);
@@ -45,6 +52,7 @@ std::vector<Rule> outboundRules();
 std::vector<Rule> areaRules();
 std::vector<Rule> nodeRules();
 std::vector<Rule> wholeFileRules();
+std::vector<Rule> hostRules();
 std::vector<Rule> routingRules();
 
 }  // namespace tolvane::check

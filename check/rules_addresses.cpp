@@ -223,14 +223,24 @@ std::vector<Rule> outboundRules() {
         "2: Squish never uses this Outbound line: line 3 takes zone 21 after it",
         "OutBound C:\\OUT\nOutbound C:\\A 21\nOutbound C:\\A 21\n"}},
 
+      // With ArcmailAttach Squish adds ".sq" to every zone's outbound
+      // folder in place of the zone extension.
       {"outbound-zone-extension",
        Severity::Note,
-       "Squish keeps zone {} mail in {}",
+       "Squish keeps zone {} mail in {}{}",
        [](const Statement& s, const RuleContext& ctx, const Say& say) {
          const OutboundReading* o = usedOutbound(s, ctx);
          const std::optional<unsigned> mainZone = ctx.reading.mainZone;
-         if (o != nullptr && o->zone != 0 && mainZone && *mainZone != 0 && o->zone != *mainZone) {
-           say(s, {number(o->zone), quoted(std::string(*o->dir) + "." + hex3(o->zone))});
+         if (o == nullptr || o->zone == 0 || !mainZone || *mainZone == 0 || o->zone == *mainZone) {
+           return;
+         }
+         if (ctx.reading.count("ArcmailAttach") > 0) {
+           say(s,
+               {number(o->zone), quoted(std::string(*o->dir) + ".sq"),
+                ": with ArcmailAttach it adds \".sq\" to every zone's outbound folder, and makes "
+                "that folder itself"});
+         } else {
+           say(s, {number(o->zone), quoted(std::string(*o->dir) + "." + hex3(o->zone)), ""});
          }
        },
        nullptr,

@@ -14,22 +14,6 @@ std::string lastName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// A file name as a POSIX shell takes it, quoted when it has to be.
-std::string shellWord(std::string_view name) {
-  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-' || c == '+';
-  });
-  if (plain && !name.starts_with('-')) {
-    return std::string(name);
-  }
-  std::string out = name.starts_with('-') ? "./'" : "'";
-  for (const char c : name) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
-}
-
 // Whether a finding may quote the statement's text: it begins with a
 // keyword some build of Squish knows, or holds no word at all.
 bool quotable(const Statement& s) {

@@ -224,7 +224,8 @@ std::vector<Rule> wholeFileRules() {
       {"unlinked-echo-areas",
        Severity::Note,
        "{} without links: Squish tosses their mail but never sends it on; tolvane-nodes writes "
-       "each area's links from FastEcho's node records",
+       "each area's links from FastEcho's node records, or their links are passive: see "
+       "NODES.CFG's comments",
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
          std::map<std::string, std::pair<const AreaReading*, bool>> tags;
@@ -252,7 +253,8 @@ std::vector<Rule> wholeFileRules() {
        {Port::Dos,
         "EchoArea A C:\\A -$\nEchoArea B C:\\B -$ 2:201/330\nEchoArea C C:\\C -$\n",
         "1: 2 echo areas without links: Squish tosses their mail but never sends it on; "
-        "tolvane-nodes writes each area's links from FastEcho's node records",
+        "tolvane-nodes writes each area's links from FastEcho's node records, or their links are "
+        "passive: see NODES.CFG's comments",
         "EchoArea A C:\\A -$\nNetArea N C:\\N\nBadArea B C:\\B\nInclude nodes.cfg\n",
         {{"nodes.cfg", "EchoArea A C:\\A -$ 2:201/330\n"}}}},
 

@@ -234,6 +234,12 @@ void collect(Reading& reading, const Statement& s) {
     reading.passwords.push_back(p);
   } else if (s.is("Routing") && s.words.size() > 1) {
     reading.routingAt = s.at();
+  } else if (s.is("NetFile")) {
+    for (std::size_t i = 1; i < s.words.size(); ++i) {
+      if (!sameLetters(s.word(i), "NoArc")) {
+        reading.inbounds.push_back({s.at(), s.order, s.word(i)});
+      }
+    }
   }
 }
 
@@ -245,6 +251,37 @@ constexpr std::string_view kArchiverWords[] = {"Archiver", "Extension", "Ident",
 bool isArchiverWord(std::string_view word) {
   return std::any_of(std::begin(kArchiverWords), std::end(kArchiverWords),
                      [word](std::string_view w) { return sameLetters(w, word); });
+}
+
+// The Add and Extract programs of a Compress file's Archiver blocks, as the
+// Unix port reads them.
+std::vector<ArchiverProgram> programsOf(const std::vector<Statement>& statements,
+                                        std::size_t file) {
+  std::vector<ArchiverProgram> out;
+  std::optional<std::string_view> archiver;
+  for (const Statement& s : statements) {
+    std::size_t first = 0;
+    const std::string_view os = withoutCr(s.word(0));
+    if (sameLetters(os, "DOS") || sameLetters(os, "OS2") || sameLetters(os, "NT")) {
+      continue;
+    }
+    if (sameLetters(os, "UNIX")) {
+      first = 1;
+    }
+    const std::string_view verb = withoutCr(s.word(first));
+    if (sameLetters(verb, "Archiver")) {
+      archiver = withoutCr(s.word(first + 1));
+    } else if (sameLetters(verb, "End")) {
+      archiver.reset();
+    } else if (archiver && s.words.size() > first + 1 &&
+               (sameLetters(verb, "Add") || sameLetters(verb, "Extract"))) {
+      out.push_back({{file, s.line},
+                     *archiver,
+                     sameLetters(verb, "Add") ? "Add" : "Extract",
+                     withoutCr(s.word(first + 1))});
+    }
+  }
+  return out;
 }
 
 // Whether `text` holds words, and none of its statements begins with one
@@ -384,10 +421,15 @@ void openNamedFiles(Reading& reading) {
     if (opened->kind == IncludeReading::Kind::Read) {
       const SourceFile& file = reading.files[opened->file];
       c.found = !file.binary && !file.foreign;
-      for (const Statement& a : statementsOf(file.text, reading.port)) {
+      c.file = opened->file;
+      const std::vector<Statement> statements = statementsOf(file.text, reading.port);
+      for (const Statement& a : statements) {
         if (c.found && a.is("Archiver") && a.words.size() > 1) {
           c.archivers.push_back(upperCased(withoutCr(a.word(1))));
         }
+      }
+      if (c.found && reading.port == Port::Unix) {
+        c.programs = programsOf(statements, opened->file);
       }
     }
     reading.compresses.push_back(std::move(c));

@@ -34,6 +34,7 @@
 namespace tolvane::check {
 
 using squishcfg::asciiUpper;
+using squishcfg::Entry;
 using squishcfg::FileLookup;
 using squishcfg::FoundFile;
 using squishcfg::isSeparator;
@@ -225,12 +226,31 @@ struct PasswordReading {
   std::optional<std::size_t> length;  // the password's, when there is one
 };
 
+// A program that an Archiver block's Add or Extract line runs, as the Unix
+// port reads the block: it passes over the lines that begin with DOS, OS2 or
+// NT, and reads a line that begins with UNIX without that word.
+struct ArchiverProgram {
+  At at;
+  std::string_view archiver;  // the block's name as written
+  std::string_view verb;      // "Add" or "Extract"
+  std::string_view program;   // the first word after the verb
+};
+
 // A file named by a Compress statement, and the archivers it defines.
 struct CompressReading {
   std::size_t order = 0;
   std::string_view name;
-  bool found = false;                  // read, and a text that Squish reads archivers from
-  std::vector<std::string> archivers;  // upper-cased
+  bool found = false;                     // read, and a text that Squish reads archivers from
+  std::size_t file = 0;                   // found: the file of the reading
+  std::vector<std::string> archivers;     // upper-cased
+  std::vector<ArchiverProgram> programs;  // found, on the Unix port
+};
+
+// A path that a statement names, where it stands.
+struct PathSeen {
+  At at;
+  std::size_t order = 0;
+  std::string_view path;
 };
 
 // What became of a file that a Compress or Routing statement names.
@@ -261,6 +281,7 @@ struct Reading {
   std::vector<Node> ownNodes;          // every Address line's addresses
   std::vector<AreaReading> areas;
   std::vector<OutboundReading> outbounds;
+  std::vector<PathSeen> inbounds;  // the directories of the NetFile lines
   // Indexes into outbounds: the last later line of each zone, and of zone 0.
   std::map<unsigned, std::size_t> lastOutbound;
   std::optional<std::size_t> lastZeroOutbound;

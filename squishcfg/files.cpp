@@ -60,6 +60,18 @@ FoundFile::Kind kindOf(platform::FileBytes::State state) {
   return FoundFile::Kind::Unreadable;
 }
 
+// A path as the tree in memory names it: without "./" before it and "/"
+// after it.
+std::string_view treePath(std::string_view path) {
+  while (path.starts_with("./")) {
+    path.remove_prefix(2);
+  }
+  while (path.size() > 1 && path.ends_with('/')) {
+    path.remove_suffix(1);
+  }
+  return path;
+}
+
 }  // namespace
 
 NameParts namePartsOf(std::string_view name) {
@@ -134,6 +146,33 @@ FoundFile MemoryFiles::find(const std::vector<std::string_view>& parts, bool any
   return found;
 }
 
+Entry MemoryFiles::entryAt(std::string_view path) const {
+  const std::string_view wanted = treePath(path);
+  if (wanted.empty() || wanted == "." || wanted == "/") {
+    return Entry::Folder;
+  }
+  for (const auto& [name, entry] : entries_) {
+    if (treePath(name) == wanted) {
+      return entry;
+    }
+  }
+  for (const auto& file : files_) {
+    if (file.first == wanted) {
+      return Entry::File;
+    }
+  }
+  // A folder above something of the tree.
+  auto holds = [wanted](std::string_view name) {
+    name = treePath(name);
+    return name.size() > wanted.size() && name.starts_with(wanted) && name[wanted.size()] == '/';
+  };
+  const bool folder =
+      std::any_of(entries_.begin(), entries_.end(),
+                  [&](const auto& e) { return holds(e.first); }) ||
+      std::any_of(files_.begin(), files_.end(), [&](const auto& f) { return holds(f.first); });
+  return folder ? Entry::Folder : Entry::None;
+}
+
 FoundFile DiskFiles::find(const std::vector<std::string_view>& parts, bool anyCase,
                           std::size_t mostBytes) const {
   FoundFile found;
@@ -180,6 +219,36 @@ FoundFile DiskFiles::find(const std::vector<std::string_view>& parts, bool anyCa
     found.bytes = std::move(bytes.bytes);
   }
   return found;
+}
+
+Entry DiskFiles::entryAt(std::string_view path) const {
+  try {
+    const fs::path at =
+        path.starts_with('/')
+            ? fs::path(std::string(path))
+            : (folder_.empty() ? fs::path(".") : fs::path(folder_)) / fs::path(std::string(path));
+    std::error_code error;
+    const fs::file_status status = fs::status(at, error);
+    if (status.type() == fs::file_type::not_found) {
+      return Entry::None;
+    }
+    if (error) {
+      return Entry::Unknown;
+    }
+    constexpr fs::perms kExecute =
+        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    switch (status.type()) {
+      case fs::file_type::directory:
+        return Entry::Folder;
+      case fs::file_type::regular:
+        return (status.permissions() & kExecute) != fs::perms::none ? Entry::Program : Entry::File;
+      default:
+        return Entry::Other;
+    }
+  } catch (const std::exception&) {
+    // A path this host cannot spell is one it cannot tell about.
+    return Entry::Unknown;
+  }
 }
 
 }  // namespace tolvane::squishcfg

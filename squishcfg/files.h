@@ -4,7 +4,8 @@
 // configuration includes, its routing file and its Compress file. They are
 // looked up through one interface: on disk beside the file read, from plain
 // files only (platform::readPlainFile), or in memory for the tests and the
-// fuzzers.
+// fuzzers. The same interface tells what stands at a path of the host, for
+// the folders and programs the Unix port needs.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,11 @@ struct FoundFile {
   std::string why;    // Unreadable: the reason; Planted: Planted::why()
 };
 
+// What stands at a path: nothing, a folder, a program (a plain file with an
+// execute bit), another plain file, or something else; Unknown when the
+// lookup cannot tell.
+enum class Entry : std::uint8_t { Unknown, None, Folder, Program, File, Other };
+
 class FileLookup {
  public:
   virtual ~FileLookup() = default;
@@ -38,6 +44,10 @@ class FileLookup {
   // exactly. A file of more than `mostBytes` is TooLarge.
   virtual FoundFile find(const std::vector<std::string_view>& parts, bool anyCase,
                          std::size_t mostBytes) const = 0;
+  // What stands at `path`, a Unix path taken exactly as written: from the
+  // root when it starts with "/", else from the folder of the file read. A
+  // lookup that knows no host tells nothing.
+  virtual Entry entryAt(std::string_view /*path*/) const { return Entry::Unknown; }
 };
 
 // How a name Squish opens is looked up: by its parts, or not at all when it
@@ -61,19 +71,30 @@ class MemoryFiles : public FileLookup {
     FoundFile::Kind kind;
     std::string why;
   };
+  // What stands at a path, from the root ("/...") or below the folder of
+  // the file read: folders and programs that hold no file of the tree.
+  using Entries = std::vector<std::pair<std::string, Entry>>;
   explicit MemoryFiles(Files files) : files_(std::move(files)) {}
   // Adds names that are not to be read.
   MemoryFiles& refuse(std::vector<Refused> refused) {
     refused_.insert(refused_.end(), refused.begin(), refused.end());
     return *this;
   }
+  // Adds what stands at paths; the folders above each, and above each
+  // file, are there too, and nothing else is.
+  MemoryFiles& place(Entries entries) {
+    entries_.insert(entries_.end(), entries.begin(), entries.end());
+    return *this;
+  }
 
   FoundFile find(const std::vector<std::string_view>& parts, bool anyCase,
                  std::size_t mostBytes) const override;
+  Entry entryAt(std::string_view path) const override;
 
  private:
   Files files_;
   std::vector<Refused> refused_;
+  Entries entries_;
 };
 
 // Files on disk below `folder`, named with `shownFolder` ("" for the
@@ -88,6 +109,8 @@ class DiskFiles : public FileLookup {
 
   FoundFile find(const std::vector<std::string_view>& parts, bool anyCase,
                  std::size_t mostBytes) const override;
+  // Follows symbolic links, as a program that opens the path does.
+  Entry entryAt(std::string_view path) const override;
 
  private:
   std::string folder_;

@@ -391,18 +391,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kRoutes = "Send Crash 2:201/330\n";
 
+// Its folders are relative to the folder Squish runs in, the file's own,
+// where the tests make the spool/ above them that the Unix port needs.
 const std::string kClean =
     "Address 2:201/329.0\n"
     "Compress compress.cfg\n"
     "Routing route.cfg\n"
-    "OutBound /var/spool/ftn/out\n"
-    "NetArea NETMAIL /var/spool/ftn/netmail -f\n"
-    "EchoArea FIDOTEST /var/spool/ftn/fidotest -$ 2:201/330 331\n"
-    "DupeArea DUPES /var/spool/ftn/dupes -$\n"
-    "BadArea BAD_MAIL /var/spool/ftn/bad -f\n";
+    "OutBound spool/out\n"
+    "NetArea NETMAIL spool/netmail -f\n"
+    "EchoArea FIDOTEST spool/fidotest -$ 2:201/330 331\n"
+    "DupeArea DUPES spool/dupes -$\n"
+    "BadArea BAD_MAIL spool/bad -f\n";
 
 TEST(CheckProgram, CleanFileGivesStatus0) {
   support::TempDir dir;
+  fs::create_directory(dir / "spool");
   support::writeFile(dir / "SQUISH.CFG", kClean);
   support::writeFile(dir / "compress.cfg", kArchivers);
   support::writeFile(dir / "route.cfg", kRoutes);
@@ -429,7 +432,7 @@ TEST(CheckProgram, EmptyFileLacksWhatSquishNeeds) {
 // current directory, on DOS in any case and on Unix exactly.
 TEST(CheckProgram, FileElsewhereAndCompressBesideIt) {
   support::TempDir dir;
-  fs::create_directory(dir / "sq");
+  fs::create_directories(dir / "sq" / "spool");
   std::string text = kClean;
   text.replace(text.find("compress.cfg"), 12, "Compress.Cfg");
   support::writeFile(dir / "sq" / "ftn.cfg", text);
@@ -456,13 +459,14 @@ TEST(CheckProgram, FileElsewhereAndCompressBesideIt) {
 TEST(CheckProgram, IncludedFilesAreFoundByPartsAndNamed) {
   support::TempDir dir;
   fs::create_directories(dir / "sq" / "Nodes");
+  fs::create_directories(dir / "sq" / "spool");
   std::string text = kClean;
   text.replace(text.find("Routing route.cfg\n"), 18, "Include nodes\\AREAS.CFG\n");
   support::writeFile(dir / "sq" / "ftn.cfg", text);
   support::writeFile(dir / "sq" / "compress.cfg", kArchivers);
   support::writeFile(dir / "sq" / "route.cfg", kRoutes);
   support::writeFile(dir / "sq" / "Nodes" / "areas.cfg",
-                     "Routing route.cfg\nEchoArea fidotest /var/spool/ftn/fidotest -$ 2:201/330 "
+                     "Routing route.cfg\nEchoArea fidotest spool/fidotest -$ 2:201/330 "
                      "2:201/329.0\nPassword 2:201/330 SECRETPASS\nSecure\n");
   Outcome outcome = check(dir.path(), {"sq/ftn.cfg"});
   EXPECT_EQ(outcome.out,

@@ -31,7 +31,7 @@ using namespace std::string_literals;
 // message" in a file it includes or routes by.
 std::vector<std::string> findingsOf(const Rule& rule, const std::string& text) {
   tolvane::check::MemoryFiles files(rule.example.beside);
-  files.refuse(rule.example.refused);
+  files.refuse(rule.example.refused).place(rule.example.entries);
   CheckOptions options;
   options.port = rule.example.port;
   options.files = &files;
@@ -104,7 +104,9 @@ TEST_P(Findings, AreTheseAndNoOther) {
                    [](const auto& f) { return f.first == "route.cfg"; })) {
     beside.emplace_back("route.cfg", "Send Crash 2:201/330\n");
   }
-  const tolvane::check::MemoryFiles files(beside);
+  // The base system's folders are there.
+  tolvane::check::MemoryFiles files(beside);
+  files.place({{"/ftn", tolvane::check::Entry::Folder}});
   CheckOptions options;
   options.port = c.port;
   options.files = &files;

@@ -126,7 +126,8 @@ std::string summary(const std::string& file, int errors, int warnings, int notes
 std::string linklessAreas(int areas) {
   return counted(areas, "echo area") +
          " without links: Squish tosses their mail but never sends it on; tolvane-nodes writes "
-         "each area's links from FastEcho's node records";
+         "each area's links from FastEcho's node records, or their links are passive: see "
+         "NODES.CFG's comments";
 }
 
 std::string noRouting() {
