@@ -5,8 +5,10 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake:cmake g++:g++ make:make
+# zip, unzip and arj: the archivers examples/compress-unix.cfg names, which
+# tolvane-check --unix finds on a set turned for the Unix port.
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h strace:strace acl:setfacl \
-  e2fsprogs:mkfs.ext4
+  e2fsprogs:mkfs.ext4 zip:/usr/bin/zip unzip:/usr/bin/unzip arj:/usr/bin/arj
 # Cross builds make their own GoogleTest from Debian's sources of it.
 GTEST_SOURCES = googletest:/usr/src/googletest/CMakeLists.txt
 WINDOWS_PACKAGES = $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix:x86_64-w64-mingw32-g++-posix

@@ -17,7 +17,7 @@
 namespace tolvane::check {
 
 enum class Severity {
-  Error,    // Squish crashes or stops
+  Error,    // Squish crashes, stops or sets mail aside
   Warning,  // Squish reads the line differently from what it says
   Note,     // what the sysop should know
 };

@@ -254,7 +254,7 @@ std::vector<Rule> hostRules() {
 
       // The Unix port looks a name without "/" up relative to the folder
       // Squish runs in before it searches anything.
-      {"archiver-program-name",
+      {"unix-archiver-no-path",
        Severity::Warning,
        "Archiver {}: the {} program {} has no \"/\", so the Unix port looks for it only in the "
        "folder Squish runs in, not on the PATH, says \"Archiver error: Program not found "
@@ -284,7 +284,7 @@ std::vector<Rule> hostRules() {
         {},
         programs}},
 
-      {"archiver-program-missing",
+      {"unix-archiver-missing",
        Severity::Warning,
        "Archiver {}: the {} program {} does not exist{}, so the Unix port says \"Archiver error: "
        "Program not found (errno=2)\" and {}",
@@ -311,7 +311,7 @@ std::vector<Rule> hostRules() {
         {},
         {{"bin/zip", Entry::Program}, {"/usr/bin/unzip", Entry::Program}}}},
 
-      {"archiver-program-not-runnable",
+      {"unix-archiver-not-runnable",
        Severity::Warning,
        "Archiver {}: the {} program {} is no plain file with an execute bit, so the Unix port "
        "cannot run it and {}",

@@ -190,9 +190,9 @@ std::string portFree(const CheckResult& result) {
   std::string out;
   for (const Finding& f : result.findings) {
     if (f.rule == "crlf" || f.rule == "crlf-unix" || f.rule == "mixed-line-ends" ||
-        f.rule == "unix-empty-path" || f.rule == "unix-dos-paths" ||
-        f.rule == "area-redeclared-unix" || f.rule == "area-new-path" ||
-        f.rule == "area-held-path" || f.rule == "area-empty-path" || f.rule.starts_with("route-")) {
+        f.rule.starts_with("unix-") || f.rule == "area-redeclared-unix" ||
+        f.rule == "area-new-path" || f.rule == "area-held-path" || f.rule == "area-empty-path" ||
+        f.rule.starts_with("route-")) {
       continue;
     }
     out += result.files[f.file] + ":" + std::to_string(f.line) + " " + std::string(f.rule) + " " +

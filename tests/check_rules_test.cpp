@@ -238,6 +238,45 @@ INSTANTIATE_TEST_SUITE_P(
                      {"SQUISH.CFG:6: error: line of 4101 bytes: Squish reads 4095 bytes at a "
                       "time, the line end counted, and takes the rest of the line as a statement "
                       "of its own"}},
+        // Without --unix the paths are DOS paths of another machine: no
+        // folder is looked up.
+        FindingsCase{{"DosPortLooksUpNoFolder"},
+                     Port::Dos,
+                     "NetFile /nowhere/in\nOutBound /nowhere/out\nEchoArea A /nowhere/msg/a -f "
+                     "2:201/330\nEchoArea B /nowhere/b -$ 2:201/330\n",
+                     {},
+                     {}},
+        // Each missing folder once, where its lack is first an error: the
+        // inbound /spool is the outbound's folder too; a relative path is
+        // below the checked file's folder.
+        FindingsCase{{"UnixFolderOnceWhereItIsNeededFirst"},
+                     Port::Unix,
+                     "NetFile /spool\nOutBound /spool/out\nEchoArea A /spool/a -$ 2:201/330\n"
+                     "NetFile /ftn/in\nEchoArea B msg/b -f 2:201/330\nEchoArea C "
+                     "/ftn/sysop's/c/ -f 2:201/330\n",
+                     {},
+                     {"SQUISH.CFG:6: error: there is no folder \"/spool\": the Unix port makes "
+                      "the last folder of the outbound \"/spool/out\" and its .sq folder, but not "
+                      "the folders above them, so it cannot write that outbound's mail; create "
+                      "it: mkdir -p '/spool'",
+                      "SQUISH.CFG:8: warning: there is no inbound folder \"/ftn/in\": Squish "
+                      "makes none, so it tosses nothing from it; create it: mkdir -p '/ftn/in'",
+                      "SQUISH.CFG:9: error: there is no folder \"msg\": Squish makes the folder "
+                      "of the *.MSG area \"B\", but not the folders above it, so it says \"Can't "
+                      "create area\" and sets aside the packets that carry its mail, renamed .bad "
+                      "as for a wrong password; create it: mkdir -p 'msg'",
+                      "SQUISH.CFG:10: error: there is no folder \"/ftn/sysop's\": Squish makes the "
+                      "folder of the *.MSG area \"C\", but not the folders above it, so it says "
+                      "\"Can't create area\" and sets aside the packets that carry its mail, "
+                      "renamed .bad as for a wrong password; create it: mkdir -p "
+                      "'/ftn/sysop'\\''s'"}},
+        FindingsCase{{"ArcmailAttachKeepsZoneMailInSq"},
+                     Port::Dos,
+                     "ArcmailAttach\nOutBound C:\\OUT\nOutbound C:\\FD\\fsxnet 21\n",
+                     {},
+                     {"SQUISH.CFG:7: note: Squish keeps zone 21 mail in \"C:\\FD\\fsxnet.sq\": "
+                      "with ArcmailAttach it adds \".sq\" to every zone's outbound folder, and "
+                      "makes that folder itself"}},
         FindingsCase{{"CtrlZHidesTheBadArea"},
                      Port::Dos,
                      "!Address 2:201/329.0\r\nDupeArea DUPES C:\\D\r\nRouting route.cfg\r\n\x1A\r\n"

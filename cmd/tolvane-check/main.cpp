@@ -1,7 +1,7 @@
 // tolvane-check: reads a Squish configuration (FILE, or SQUISH.CFG in the
 // current directory) the way Squish 1.12 reads it, and reports what makes
-// Squish crash or stop, what it reads differently from what a line says, and
-// what the sysop should know.
+// Squish crash, stop or set mail aside, what it reads differently from what
+// a line says, and what the sysop should know.
 
 #include <cstdio>
 #include <exception>
