@@ -4,8 +4,9 @@
 // DOS paths have their own finding (unix-dos-paths) and are not looked up.
 
 #include <algorithm>
-#include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "check/rule_kit.h"
 
@@ -94,13 +95,13 @@ std::vector<FolderNeed> folderNeeds(const Reading& reading) {
     }
   }
   std::stable_sort(all.begin(), all.end(), [](const FolderNeed& a, const FolderNeed& b) {
-    return (a.need == Need::Inbound) < (b.need == Need::Inbound) ||
-           ((a.need == Need::Inbound) == (b.need == Need::Inbound) && a.order < b.order);
+    return std::pair(a.need == Need::Inbound, a.order) <
+           std::pair(b.need == Need::Inbound, b.order);
   });
   std::vector<FolderNeed> out;
-  std::map<std::string_view, bool> seen;
+  std::set<std::string_view> seen;
   for (const FolderNeed& n : all) {
-    if (seen.emplace(n.folder, true).second) {
+    if (seen.insert(n.folder).second) {
       out.push_back(n);
     }
   }

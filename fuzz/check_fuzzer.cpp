@@ -84,6 +84,11 @@ class ExactFiles : public tolvane::check::FileLookup {
                  std::size_t mostBytes) const override {
     return files_.find(parts, false, mostBytes);
   }
+  // The tree's folders and nothing else, for the folders and archivers the
+  // Unix port needs.
+  tolvane::check::Entry entryAt(std::string_view path) const override {
+    return files_.entryAt(path);
+  }
 
  private:
   MemoryFiles files_;
