@@ -331,6 +331,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "message that arrives with few SEEN-BY lines into an area of about 90 links "
                   "or more\n"},
         NodesCase{
+            {"AreaLinkedOnlyToPassiveNodesIsCounted"},
+            [] {
+              Image image = twoNodes();
+              image.nodeRecords[1].flags = 0xF400;  // passive
+              image.nodeRecords[0].areas = {};
+              return image;
+            },
+            kSquish,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "; area ONE is linked only to passive nodes, named below: it "
+                                 "gets no links line",
+                                 "; passive node 2:240/6.0, linked to: ONE"}),
+            kSquish + "Include NODES.CFG\r\n",
+            "NODES.CFG: 2 nodes, 0 links in 0 areas, 1 password\n"
+            "ROUTE.CFG: 2 nodes on 2 Send lines\n"
+            "left out: 1 passive link, 1 area linked only to passive nodes (no links line)\n"
+            "SQUISH.CFG: Include NODES.CFG appended\n" +
+                kBaseFolders,
+            ""},
+        NodesCase{
             {"PassthroughAreaGetsItsFolderUnderOutbound"},
             [] {
               Image image = twoNodes();

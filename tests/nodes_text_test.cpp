@@ -177,6 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "; not converted, area HUD%01SON%7F (stored as Hudson), links: 2:240/5.0",
                         "; passive node 2:240/6.0, linked to: ONE HUD%01SON%7F"}),
                  {}},
+        // An area whose only links are passive gets no links line, and its
+        // comment says why.
+        PlanCase{{"AreaLinkedOnlyToPassiveNodes"},
+                 oneNodeWith([](Image& image) {
+                   image.areas.push_back(
+                       {.tag = "TWO", .path = "C:\\MSG\\TWO", .orderText = "", .conference = 1});
+                   image.nodeRecords.push_back(Node{2, 240, 6, 0, 0xF400, "", {0, 1}, {}});
+                 }),
+                 kSecureOn,
+                 lines({kOneLink,
+                        "; area TWO is linked only to passive nodes, named below: it gets no "
+                        "links line",
+                        "; passive node 2:240/6.0, linked to: ONE TWO"}),
+                 {}},
         PlanCase{
             {"LinksInEveryWordOfTheBitmapAndOfEachRecordOfANode"},
             oneNodeWith([](Image& image) {
