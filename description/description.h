@@ -6,7 +6,8 @@
 // what tolvane-show prints is read back by mkimage.
 //
 //   revision 5                  header revision (5 when left out)
-//   flags 0x40                  header Flags
+//   flags 0x40                  header Flags; the mailer is in its bits 0x10 FrontDoor,
+//                               0x20 D'Bridge, 0x40 BinkleyTerm and 0x80 InterMail
 //   netmail C:\FD\NETMAIL       NetmailPath: the rest of the line
 //   netfile C:\FD\IN            NetFilePath
 //   outbound C:\FD\OUT          OutboundPath
@@ -60,6 +61,16 @@
 //                               then the filler 1, 8, 15, ... (byte i is i * 7 + 1)
 //   cut 100                     the file ends after its first 100 bytes
 //
+// The mailer that FastEcho's setup names (revision 5: the Flags bits above;
+// revision 6: the mailer word below) is what the conversion takes from it.
+// BinkleyTerm gives SQUISH.CFG a BinkPoint line (tolvane, tolvane6), so that
+// Squish writes the mail of points in BinkleyTerm's point folders. FrontDoor, D'Bridge or InterMail
+// without BinkleyTerm read netmail file attaches: NODES.CFG gets
+// ArcmailAttach (tolvane-nodes), and an Outbound line for each zone whose
+// bundles would take another zone's names in one folder. Portal of Power or
+// McMail alone leave NODES.CFG without ArcmailAttach, with a warning to add
+// it if the mailer wants attaches. No mailer named: neither line.
+//
 // A description whose first statement is "revision 6" is in the revision-6
 // form: FastEcho 1.42 to 1.46's layout, a header of 4644 bytes, a chain of
 // extension blocks with 32-bit lengths, then node and area records of the
@@ -77,7 +88,8 @@
 //   noarc C:\FD\NOARC           the path at 1148, where revision 5 has NoArcPath
 //   mailer frontdoor 0x0100     the mailer word: the words frontdoor 0x0001, intermail
 //                               0x0002, dbridge 0x0004, binkleyterm 0x0010, portal 0x0020
-//                               and mcmail 0x0040, and numbers for other bits (0 when left out)
+//                               and mcmail 0x0040, and numbers for other bits (0 when left
+//                               out); revision 6 takes its mailer from this word alone
 //   akacount 11                 the header's AKA count; routecount, packercount,
 //                               unpackercount, groupcount and origincount likewise. Left
 //                               out, each is the records of the last block of its kind

@@ -3,10 +3,10 @@
 // What tolvane needs from the host system, declared once. Each host has one
 // file a job behind this, chosen by the build: process_*.cpp (setUpProcess,
 // exitAtOnce), input_file_*.cpp (InputFile), planted_*.cpp (plantedAt),
-// permission_bits_*.cpp (permissionBits) and replace_file_*.cpp
-// (replaceFile), for posix (Linux and the other POSIX systems) and win32
-// (Windows); file_bytes.cpp (readPlainFile) builds on them for every host.
-// Nothing else in the program talks to the system directly.
+// permission_bits_*.cpp (permissionBits), folders_*.cpp (makeFolders,
+// folderNames) and replace_file_*.cpp (replaceFile), for posix (Linux and the other POSIX systems)
+// and win32 (Windows); file_bytes.cpp (readPlainFile) builds on them for every host. Nothing else
+// in the program talks to the system directly.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::platform {
 
@@ -131,6 +132,20 @@ FileBytes readPlainFile(const char* name, std::size_t mostBytes, Longer longer =
 // through links; none when no plain file stands there, and on Windows, which
 // keeps no such bits.
 std::optional<std::uint32_t> permissionBits(const char* name);
+
+// Makes the folder `path` and every folder above it that is missing, as
+// `mkdir -p` does, each with mode 0755 less the umask. A folder is never
+// made through, or inside, another user's entry in a shared sticky folder
+// (plantedAt). Empty when the folder stands there now; else why not, in
+// words. POSIX hosts only: Windows makes none (foldersCanBeMade).
+std::string makeFolders(const std::string& path);
+bool foldersCanBeMade();
+
+// The names of the entries of `folder` (without "." and ".."), in the order
+// the host lists them; none when it cannot be listed. Written with the
+// host's own calls: std::filesystem's listing ends the process when memory
+// runs out inside it.
+std::optional<std::vector<std::string>> folderNames(const char* folder);
 
 // Takes the text of a file a piece at a time, in order.
 class TextSink {

@@ -154,6 +154,12 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
   if (in_.squish != nullptr) {
     lineEnd_ = in_.squish->lineEnd;
     secure_ = in_.squish->secureLines % 2 == 0;
+    logFile_ = !in_.squish->logFile;
+  } else {
+    logFile_ = true;
+  }
+  if (in_.unixPaths != nullptr) {
+    lineEnd_ = LineEnd::Lf;
   }
   const Mailers& mailers = in_.image.mailers;
   attach_ = (mailers.has(Mailer::FrontDoor) || mailers.has(Mailer::DBridge) ||
@@ -174,6 +180,20 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
 
 std::string NodesPlan::nodeName(const Node& node) const {
   return "node " + addressText(node.address);
+}
+
+std::string NodesPlan::ownPath(std::string_view path) const {
+  return in_.unixPaths != nullptr ? in_.unixPaths->map(path) : std::string(path);
+}
+
+std::string NodesPlan::heldAreaPath(std::string_view path) const {
+  const std::string own = ownPath(path);
+  return std::string(
+      heldPath(own, in_.unixPaths != nullptr ? squishcfg::Port::Unix : squishcfg::Port::Dos));
+}
+
+std::string NodesPlan::defaultPacker() const {
+  return in_.defaultPacker.empty() ? "Squish's default packer" : std::string(in_.defaultPacker);
 }
 
 // The records that stand as no node of their own.
@@ -245,14 +265,14 @@ void NodesPlan::planNodes() {
     } else if (node.packer == kNoPacking) {
       if (attach_) {
         warn(nodeName(node) +
-             " is sent bare packets, which Squish does not send with ArcmailAttach: no NoArc, "
-             "Squish's default packer");
+             " is sent bare packets, which Squish does not send with ArcmailAttach: no NoArc, " +
+             defaultPacker());
       } else {
         plan.noArc = true;
       }
     } else {
       warn(nodeName(node) + " names packer " + number(node.packer) +
-           ", which is no entry of the packer table: Squish's default packer");
+           ", which is no entry of the packer table: " + defaultPacker());
     }
     if (node.arcdestElsewhere()) {
       warn(nodeName(node) + ": FastEcho sends its ARCmail to " + addressText(node.arcdest) +
@@ -282,8 +302,8 @@ void NodesPlan::planNodes() {
     });
     if (!readable) {
       warn("packer entry " + number(k) + " (\"" + shownText(name) +
-           "\") has no name Squish reads as one word: no Pack line; its nodes get Squish's "
-           "default packer");
+           "\") has no name Squish reads as one word: no Pack line; its nodes get " +
+           defaultPacker());
       continue;
     }
     packerUsable_[k] = true;
@@ -326,9 +346,9 @@ void NodesPlan::planAttach() {
       zones.push_back(node.address.zone);
     }
   }
-  const std::string_view outbound = in_.image.outboundPath;
+  const std::string outbound = ownPath(in_.image.outboundPath);
   // Ends in its backslash, or is empty when OutboundPath has none.
-  const std::string parent(outboundParent(outbound));
+  const std::string parent(outboundParent(in_.image.outboundPath));
   // The folder each zone's bundles go to, as SQUISH.CFG names it (every zone
   // the default folder when there is none), and the bundle names already in
   // each folder, by the folder's name in capitals.
@@ -341,7 +361,13 @@ void NodesPlan::planAttach() {
     }
     return std::string(in_.squish->mainOutbound.value_or(outbound));
   };
-  const auto folderKey = [](std::string_view folder) { return upperCased(heldPath(folder)); };
+  // The Unix port compares folders by their bytes, DOS without regard to the
+  // case of letters.
+  const bool unix = in_.unixPaths != nullptr;
+  const auto folderKey = [unix](std::string_view folder) {
+    return unix ? std::string(heldPath(folder, squishcfg::Port::Unix))
+                : upperCased(heldPath(folder));
+  };
   std::map<std::string, std::map<Key, std::uint16_t>> inFolder;
   std::vector<std::string> usedFolders;
   for (const std::uint16_t zone : zones) {
@@ -368,7 +394,7 @@ void NodesPlan::planAttach() {
     char zoneText[5];
     const std::string zoneNumber(zoneText, writeDecimal(zoneText, zone));
     if (clashes(folderKey(folder))) {
-      const std::string own = parent + "ZONE" + zoneNumber;
+      const std::string own = ownPath(parent + "ZONE" + zoneNumber);
       const auto unreadable = badWord("folder", own);
       if (takesZoneOutbound(zone) && !unreadable) {
         folder = own;
@@ -411,6 +437,7 @@ void NodesPlan::planAreas() {
   const std::string_view outbound = image.outboundPath;
   const std::size_t lastBackslash = outbound.rfind('\\');
   const std::vector<std::optional<std::size_t>> twins = tagTwins(image);
+  std::vector<std::string> passiveOnly;
   for (const std::size_t i : in_.alist) {
     const AreaRecord& area = image.areas[i];
     if (in_.nodes.anyPassive()) {
@@ -423,15 +450,20 @@ void NodesPlan::planAreas() {
     AreaPlan plan;
     plan.area = i;
     plan.links = in_.nodes.activeLinks(area.conference);
+    const bool echo = area.type == 0 || area.type == 2;
     if (plan.links.empty()) {
-      if (area.storage == kPassthrough) {
+      const bool linesLinks = (area.exported() && echo) || area.storage == kPassthrough;
+      if (linesLinks && !in_.nodes.links(area.conference).empty()) {
+        // Linked, but only to passive nodes: Squish is given no link.
+        ++counts_.passiveOnly;
+        passiveOnly.push_back(shownText(area.tag));
+      } else if (area.storage == kPassthrough) {
         ++counts_.emptyPassthrough;
       }
       continue;
     }
-    const bool echo = area.type == 0 || area.type == 2;
     if (area.exported() && echo) {
-      plan.path = heldPath(area.path);
+      plan.path = heldAreaPath(area.path);
       if (auto why = misreadArea(image, twins[i], i, plan.path)) {
         warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
              "gets no links line (tolvane-check shows the fix)");
@@ -455,14 +487,15 @@ void NodesPlan::planAreas() {
         path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
                std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
       }
-      plan.path = heldPath(path);
+      plan.path = heldAreaPath(path);
       if (const auto why = misreadArea(image, twins[i], i, plan.path)) {
         warn("passthrough " + areaName(area) + " left out: " + *why);
         ++counts_.areasLeftOut;
         continue;
       }
       if (area.path.empty()) {
-        const std::string folder = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU";
+        const std::string folder =
+            ownPath(std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU");
         if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
           folders_.push_back(folder);
         }
@@ -493,6 +526,10 @@ void NodesPlan::planAreas() {
       }
     }
     areaPlans_.push_back(std::move(plan));
+  }
+  for (const std::string& tag : passiveOnly) {
+    comments_.push_back("area " + tag +
+                        " is linked only to passive nodes, named below: it gets no links line");
   }
   planPassive(passiveTags);
   if (!image.unprotectedInbound.empty()) {
@@ -587,6 +624,15 @@ void NodesPlan::writeNodes() {
   const std::string e = end();
   header(out, kNodesFirstLine);
   out.append("Routing ROUTE.CFG").append(e);
+  if (logFile_) {
+    out.append("; Squish logs nothing without a LogFile, and stops when it cannot open its log:")
+        .append(e);
+    out.append("; the folder it runs in is the one that surely exists. Its log names the")
+        .append(e);
+    out.append("; password it expected of a packet it set aside: keep it as private as this file.")
+        .append(e);
+    out.append("LogFile SQUISH.LOG").append(e);
+  }
   if (checkZones_) {
     out.append("; Two nodes differ only in their zone: without CheckZones Squish would match")
         .append(e);

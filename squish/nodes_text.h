@@ -13,6 +13,7 @@
 #include "squish/existing_squish.h"
 #include "squish/ordering.h"
 #include "squish/text_pieces.h"
+#include "squish/unix_paths.h"
 
 namespace tolvane {
 
@@ -33,6 +34,15 @@ class NodesPlan {
     const ExistingSquish* squish;  // null when there is no SQUISH.CFG
     std::string_view inputName;
     std::string_view version;
+    // The set turned for the Unix port of Squish (tolvane-nodes --unix): the
+    // paths of NODES.CFG mapped by these, its lines and ROUTE.CFG's ended by
+    // LF, folders compared as the Unix port compares them. Null for DOS,
+    // OS/2 and Windows Squish.
+    UnixPaths* unixPaths = nullptr;
+    // Squish's default packer, in words for the warnings that give nodes to
+    // it: which one SQUISH.CFG and compress.cfg make it, or that none was
+    // found. Empty: "Squish's default packer" alone.
+    std::string_view defaultPacker = {};
   };
   explicit NodesPlan(const Input& input);
 
@@ -53,11 +63,16 @@ class NodesPlan {
     std::size_t linksLeftBehind = 0;  // in comments: areas tolvane does not write as EchoArea
     std::size_t areasLeftOut = 0;     // with links, but no line
     std::size_t emptyPassthrough = 0;
+    std::size_t passiveOnly = 0;  // areas whose only links are passive nodes: no links line
   };
   const Counts& counts() const { return counts_; }
-  // The packer names compress.cfg must define, and the folders to create.
+  // The packer names compress.cfg must define, and the folders NODES.CFG
+  // names that Squish does not make itself.
   const std::vector<std::string>& archivers() const { return archivers_; }
   const std::vector<std::string>& folders() const { return folders_; }
+  // Whether NODES.CFG names Squish's log, SQUISH.CFG and its files naming
+  // none.
+  bool writesLogFile() const { return logFile_; }
 
   // The two texts, whole.
   const std::string& routeText() const { return route_; }
@@ -88,6 +103,11 @@ class NodesPlan {
   void planPassive(const std::vector<std::vector<std::string>>& passiveTags);
   void warn(std::string text) { warnings_.push_back(std::move(text)); }
   std::string nodeName(const Node& node) const;
+  // A path as NODES.CFG writes it: mapped for the Unix port, and as Squish
+  // holds an area's path after reading its line.
+  std::string ownPath(std::string_view path) const;
+  std::string heldAreaPath(std::string_view path) const;
+  std::string defaultPacker() const;
   std::string end() const { return std::string(lineEndText(lineEnd_)); }
   void header(std::string& out, std::string_view firstLine) const;
   // Lines of `head` and the addresses of `nodes`, at most `perLine` a line
@@ -104,6 +124,7 @@ class NodesPlan {
   bool checkZones_ = false;
   bool secure_ = true;
   bool attach_ = false;
+  bool logFile_ = false;
   std::vector<std::string> zoneOutbounds_;  // whole Outbound lines
   std::vector<NodePlan> nodePlans_;
   std::vector<AreaPlan> areaPlans_;

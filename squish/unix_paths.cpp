@@ -40,7 +40,8 @@ std::optional<PathMap> readPathMap(std::string_view word, std::string& why) {
     return std::nullopt;
   }
   if (map.to.find_first_of(" \t;") != std::string::npos) {
-    why = "--unix " + std::string(word) + ": TO holds a blank, tab or ;, which Squish does not "
+    why = "--unix " + std::string(word) +
+          ": TO holds a blank, tab or ;, which Squish does not "
           "read as one path";
     return std::nullopt;
   }
@@ -65,8 +66,8 @@ std::string UnixPaths::map(std::string_view path) {
   for (const PathMap& map : maps_) {
     // A FROM matches the path, or the path with the backslash that ends the
     // folder it names (C:\FD for C:\FD\).
-    const bool whole = startsWithFolded(std::string(path) + "\\", map.from) &&
-                       path.size() + 1 == map.from.size();
+    const bool whole =
+        startsWithFolded(std::string(path) + "\\", map.from) && path.size() + 1 == map.from.size();
     if ((startsWithFolded(path, map.from) || whole) &&
         (best == nullptr || map.from.size() > best->from.size())) {
       best = &map;
@@ -85,16 +86,6 @@ std::string UnixPaths::map(std::string_view path) {
     uncovered_.emplace_back(path);
   }
   return slashed(hasDrive(path) ? path.substr(2) : path);
-}
-
-std::string_view unixHeldPath(std::string_view path) {
-  if (path.ends_with('\\')) {
-    path.remove_suffix(1);
-  }
-  if (path.ends_with('/')) {
-    path.remove_suffix(1);
-  }
-  return path;
 }
 
 }  // namespace tolvane

@@ -44,8 +44,4 @@ class UnixPaths {
   std::vector<std::string> uncovered_;
 };
 
-// The path the Unix port of Squish holds after reading an area line: one
-// trailing backslash dropped, then one trailing slash, whatever the path.
-std::string_view unixHeldPath(std::string_view path);
-
 }  // namespace tolvane

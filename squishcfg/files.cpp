@@ -1,7 +1,6 @@
 #include "squishcfg/files.h"
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -27,18 +26,16 @@ std::optional<fs::path> entryOf(const fs::path& dir, std::string_view name, bool
     return dir / std::string(name);
   }
   std::optional<fs::path> found;
-  std::error_code error;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    try {
-      const std::string entry = it->path().filename().string();
-      if (entry == name) {
-        return it->path();
-      }
-      if (anyCase && !found && sameLetters(entry, name)) {
-        found = it->path();
-      }
-    } catch (const std::exception&) {
-      // A name this host cannot spell in bytes is no name Squish could give.
+  const std::optional<std::vector<std::string>> names = platform::folderNames(dir.string().c_str());
+  if (!names) {
+    return found;  // a folder that cannot be listed, or no folder, holds nothing to open
+  }
+  for (const std::string& entry : *names) {
+    if (entry == name) {
+      return dir / entry;
+    }
+    if (anyCase && !found && sameLetters(entry, name)) {
+      found = dir / entry;
     }
   }
   return found;

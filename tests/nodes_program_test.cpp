@@ -43,13 +43,38 @@ std::string routeHead(const std::string& end = "\r\n") {
                end);
 }
 
-std::string nodesHead(bool secure = true, const std::string& end = "\r\n") {
+const std::initializer_list<std::string> kLogFile = {
+    "; Squish logs nothing without a LogFile, and stops when it cannot open its log:",
+    "; the folder it runs in is the one that surely exists. Its log names the",
+    "; password it expected of a packet it set aside: keep it as private as this file.",
+    "LogFile SQUISH.LOG"};
+
+// The head of NODES.CFG: Routing, the LogFile that a SQUISH.CFG without one
+// gets, and Secure.
+std::string nodesHead(bool secure = true, const std::string& end = "\r\n", bool log = true) {
   std::string text =
       lines({"; NODES.CFG written by tolvane-nodes",
              "; from FASTECHO.CFG, tolvane-nodes " + kVersionText, "Routing ROUTE.CFG"},
             end);
+  if (log) {
+    text += lines(kLogFile, end);
+  }
   return secure ? text + lines(kSecure, end) : text;
 }
+
+// The folders of the base system that Squish does not make: the netmail
+// area's parent and the echo areas'; without the base SQUISH.CFG only the
+// echo areas' of NODES.CFG.
+const std::string kBaseFolders =
+    "create these folders, which Squish does not make itself:\nC:\\FD\nC:\\MSG\n";
+const std::string kMsgFolder =
+    "create these folders, which Squish does not make itself:\nC:\\MSG\n";
+
+// The base SQUISH.CFG names a compress.cfg that the sandbox does not hold.
+const std::string kBareUnderAttach =
+    " is sent bare packets, which Squish does not send with ArcmailAttach: no NoArc, Squish's "
+    "default packer, of which none was found (no DefaultPacker, and compress.cfg cannot be "
+    "read)\n";
 
 // The base system with two nodes linked to its area ONE (conference 0), sent
 // bare packets (packer 15), so that the empty packer table names none.
@@ -170,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
             nodesHead() + lines({"Password 2:240/5.0 SECRET",
                                  "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
             kSquish + "Include NODES.CFG\r\n",
-            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
+            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n" + kBaseFolders,
             ""},
         NodesCase{
             {"MissingSquishCfgIsNamedOnStdout"},
@@ -180,8 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
             nodesHead() + lines({"Password 2:240/5.0 SECRET",
                                  "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
             std::nullopt,
-            kTwoNodesSummary + "SQUISH.CFG: not found; it must include NODES.CFG (a line \"Include "
-                               "NODES.CFG\")\n",
+            kTwoNodesSummary +
+                "SQUISH.CFG: not found; it must include NODES.CFG (a line \"Include "
+                "NODES.CFG\")\n" +
+                kMsgFolder,
             ""},
         NodesCase{
             {"LfSquishCfgGivesLfFilesAndItsLastLineEnded"},
@@ -193,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"},
                                            "\n"),
             std::string("Secure\nAddress 2:240/1.0\nInclude NODES.CFG\n"),
-            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
+            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n" + kMsgFolder,
             ""},
         NodesCase{
             {"IncludeAppendKeepsEveryOtherByte"},
@@ -206,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
             std::string("Secure\r\n\0\r\nInclude NODES.CFG\r\n\x1A\xFF\tlone\rCR ;\r\n\r\n"
                         "Include NODES.CFG.OLD",
                         67),
-            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n",
+            kTwoNodesSummary + "SQUISH.CFG: Include NODES.CFG appended\n" + kMsgFolder,
             ""},
         NodesCase{
             {"IncludePresentInAnyCaseLeavesSquishCfg"},
@@ -216,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
             nodesHead() + lines({"Password 2:240/5.0 SECRET",
                                  "EchoArea ONE C:\\MSG\\ONE -$ 2:240/5.0 2:240/6.0"}),
             std::string("include nodes.cfg ; ours\r\n"),
-            kTwoNodesSummary + "SQUISH.CFG: already includes NODES.CFG\n",
+            kTwoNodesSummary + "SQUISH.CFG: already includes NODES.CFG\n" + kMsgFolder,
             support::windowsHost()
                 ? ""
                 : "tolvane-nodes: warning: SQUISH.CFG includes NODES.CFG under another "
@@ -240,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
             "NODES.CFG: 2 nodes, 3 links in 2 areas, 1 password\n"
             "ROUTE.CFG: 2 nodes on 2 Send lines\n"
             "left out: 2 node records (no node, or merged)\n"
-            "SQUISH.CFG: Include NODES.CFG appended\n",
+            "SQUISH.CFG: Include NODES.CFG appended\n" +
+                kBaseFolders,
             "tolvane-nodes: warning: node record 3 (2:240/5.0) has the address of node "
             "record 1: one node, the links of both, the password, flags and arcdest of "
             "the first\n"
@@ -266,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
             kSquish + "Include NODES.CFG\r\n",
             "NODES.CFG: 2 nodes, 3 links in 2 areas, 1 password\n"
             "ROUTE.CFG: 2 nodes on 2 Send lines\n"
-            "SQUISH.CFG: Include NODES.CFG appended\n",
+            "SQUISH.CFG: Include NODES.CFG appended\n" +
+                kBaseFolders,
             ""},
         NodesCase{
             {"PasswordThatCannotBeWrittenIsLeftOutUnquoted"},
@@ -282,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
             "NODES.CFG: 2 nodes, 2 links in 1 area, 0 passwords\n"
             "ROUTE.CFG: 2 nodes on 2 Send lines\n"
             "left out: 1 password\n"
-            "SQUISH.CFG: Include NODES.CFG appended\n",
+            "SQUISH.CFG: Include NODES.CFG appended\n" +
+                kBaseFolders,
             "tolvane-nodes: warning: node 2:240/5.0: its packet password holds a blank, "
             "tab, backspace, \";\" or control byte, where Squish splits the line: no "
             "Password line\n"},
@@ -295,10 +325,32 @@ INSTANTIATE_TEST_SUITE_P(
                   kSquish + "Include NODES.CFG\r\n",
                   "NODES.CFG: 65 nodes, 65 links in 1 area, 0 passwords\n"
                   "ROUTE.CFG: 65 nodes on 4 Send lines\n"
-                  "SQUISH.CFG: Include NODES.CFG appended\n",
+                  "SQUISH.CFG: Include NODES.CFG appended\n" +
+                      kBaseFolders,
                   "tolvane-nodes: warning: area ONE has 65 links: Squish 1.12 can crash on a "
                   "message that arrives with few SEEN-BY lines into an area of about 90 links "
                   "or more\n"},
+        NodesCase{
+            {"AreaLinkedOnlyToPassiveNodesIsCounted"},
+            [] {
+              Image image = twoNodes();
+              image.nodeRecords[1].flags = 0xF400;  // passive
+              image.nodeRecords[0].areas = {};
+              return image;
+            },
+            kSquish,
+            routeHead() + lines({"Send Crash NoArc 2:240/5.0", "Send Normal NoArc 2:240/6.0"}),
+            nodesHead() + lines({"Password 2:240/5.0 SECRET",
+                                 "; area ONE is linked only to passive nodes, named below: it "
+                                 "gets no links line",
+                                 "; passive node 2:240/6.0, linked to: ONE"}),
+            kSquish + "Include NODES.CFG\r\n",
+            "NODES.CFG: 2 nodes, 0 links in 0 areas, 1 password\n"
+            "ROUTE.CFG: 2 nodes on 2 Send lines\n"
+            "left out: 1 passive link, 1 area linked only to passive nodes (no links line)\n"
+            "SQUISH.CFG: Include NODES.CFG appended\n" +
+                kBaseFolders,
+            ""},
         NodesCase{
             {"PassthroughAreaGetsItsFolderUnderOutbound"},
             [] {
@@ -320,7 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
             "ROUTE.CFG: 2 nodes on 2 Send lines\n"
             "SQUISH.CFG: not found; it must include NODES.CFG (a line \"Include "
             "NODES.CFG\")\n"
-            "create these folders: C:\\FD\\PASSTHRU\n",
+            "create these folders, which Squish does not make itself:\n"
+            "C:\\MSG\n"
+            "C:\\FD\\PASSTHRU\n",
             ""},
         NodesCase{{"ArcmailAttachPartsTwoZonesOfOneNetAndNode"},
                   [] {
@@ -353,12 +407,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kSquish + "Include NODES.CFG\r\n",
                   "NODES.CFG: 2 nodes, 2 links in 1 area, 1 password\n"
                   "ROUTE.CFG: 2 nodes on 1 Send line\n"
-                  "SQUISH.CFG: Include NODES.CFG appended\n"
-                  "create these folders: C:\\FD\\ZONE21\n",
-                  "tolvane-nodes: warning: node 2:240/5.0 is sent bare packets, which Squish "
-                  "does not send with ArcmailAttach: no NoArc, Squish's default packer\n"
-                  "tolvane-nodes: warning: node 21:240/5.0 is sent bare packets, which Squish "
-                  "does not send with ArcmailAttach: no NoArc, Squish's default packer\n"}),
+                  "SQUISH.CFG: Include NODES.CFG appended\n" +
+                      kBaseFolders + "C:\\FD\\ZONE21\n",
+                  "tolvane-nodes: warning: node 2:240/5.0" + kBareUnderAttach +
+                      "tolvane-nodes: warning: node 21:240/5.0" + kBareUnderAttach}),
     support::RowName());
 
 // The rows above leave the packer table empty, and their nodes name packer
@@ -687,8 +739,8 @@ TEST(NodesProgram, CommandLineAsTolvaneShowTakesIt) {
   const support::Outcome two = support::runTolvane(invocation);
   EXPECT_EQ(two.status, 2);
   EXPECT_EQ(two.err,
-            "tolvane-nodes: one file at most\nUsage: tolvane-nodes [FILE]; tolvane-nodes --help "
-            "tells more.\n");
+            "tolvane-nodes: one file at most\nUsage: tolvane-nodes [--unix FROM=TO]... "
+            "[--create-folders] [FILE]; tolvane-nodes --help tells more.\n");
   invocation.argv = {"tolvane-nodes", "--version"};
   const support::Outcome version = support::runTolvane(invocation);
   EXPECT_EQ(version.status, 0);
@@ -711,13 +763,16 @@ TEST_P(NodesCommandLine, StreamsAndStatus) {
   support::expectCommandLine(GetParam(), invocation);
 }
 
-const std::string kUsage = "Usage: tolvane-nodes [FILE]; tolvane-nodes --help tells more.\n";
+const std::string kUsage =
+    "Usage: tolvane-nodes [--unix FROM=TO]... [--create-folders] [FILE]; tolvane-nodes --help "
+    "tells more.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     NodesProgram, NodesCommandLine,
     testing::Values(support::CommandCase{"HelpAfterTwoFiles",
                                          {"a", "b", "--help"},
-                                         "Usage: tolvane-nodes [FILE]\n",
+                                         "Usage: tolvane-nodes [--unix FROM=TO]... "
+                                         "[--create-folders] [FILE]\n",
                                          "",
                                          0,
                                          true},
@@ -730,6 +785,32 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"--", "--help"},
                                          "",
                                          "tolvane-nodes: --help: cannot open the file\n",
+                                         2},
+                    support::CommandCase{"UnixWithoutItsValue",
+                                         {"FASTECHO.CFG", "--unix"},
+                                         "",
+                                         "tolvane-nodes: --unix takes FROM=TO\n" + kUsage,
+                                         2},
+                    support::CommandCase{"UnixWithoutEquals",
+                                         {"--unix", "C:\\FD\\", "FASTECHO.CFG"},
+                                         "",
+                                         "tolvane-nodes: --unix takes FROM=TO, a DOS folder and "
+                                         "the Unix folder it becomes\n" +
+                                             kUsage,
+                                         2},
+                    support::CommandCase{"UnixToThatIsRelative",
+                                         {"--unix", "C:\\=srv/fido", "FASTECHO.CFG"},
+                                         "",
+                                         "tolvane-nodes: --unix C:\\=srv/fido: TO must start "
+                                         "with /\n" +
+                                             kUsage,
+                                         2},
+                    support::CommandCase{"CreateFoldersWithoutUnix",
+                                         {"--create-folders", "FASTECHO.CFG"},
+                                         "",
+                                         "tolvane-nodes: --create-folders makes the folders of "
+                                         "--unix: give --unix FROM=TO\n" +
+                                             kUsage,
                                          2},
                     support::CommandCase{
                         "NoFileAndNoFe",

@@ -54,11 +54,21 @@ Planned plan(const fixture::Bytes& bytes, const std::optional<std::string>& squi
   return out;
 }
 
-// NODES.CFG after its two comment lines and the Routing line.
+const std::string kLogFile =
+    "; Squish logs nothing without a LogFile, and stops when it cannot open its log:\r\n"
+    "; the folder it runs in is the one that surely exists. Its log names the\r\n"
+    "; password it expected of a packet it set aside: keep it as private as this file.\r\n"
+    "LogFile SQUISH.LOG\r\n";
+
+// NODES.CFG after its two comment lines, the Routing line and the LogFile
+// that a SQUISH.CFG without one gets (the rows of LogFileLines show when).
 std::string body(const std::string& nodes) {
   std::size_t at = 0;
   for (int line = 0; line < 3; ++line) {
     at = nodes.find('\n', at) + 1;
+  }
+  if (nodes.compare(at, kLogFile.size(), kLogFile) == 0) {
+    at += kLogFile.size();
   }
   return nodes.substr(at);
 }
@@ -166,6 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
                  lines({kOneLink,
                         "; not converted, area HUD%01SON%7F (stored as Hudson), links: 2:240/5.0",
                         "; passive node 2:240/6.0, linked to: ONE HUD%01SON%7F"}),
+                 {}},
+        // An area whose only links are passive gets no links line, and its
+        // comment says why.
+        PlanCase{{"AreaLinkedOnlyToPassiveNodes"},
+                 oneNodeWith([](Image& image) {
+                   image.areas.push_back(
+                       {.tag = "TWO", .path = "C:\\MSG\\TWO", .orderText = "", .conference = 1});
+                   image.nodeRecords.push_back(Node{2, 240, 6, 0, 0xF400, "", {0, 1}, {}});
+                 }),
+                 kSecureOn,
+                 lines({kOneLink,
+                        "; area TWO is linked only to passive nodes, named below: it gets no "
+                        "links line",
+                        "; passive node 2:240/6.0, linked to: ONE TWO"}),
                  {}},
         PlanCase{
             {"LinksInEveryWordOfTheBitmapAndOfEachRecordOfANode"},

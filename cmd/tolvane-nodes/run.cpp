@@ -23,10 +23,15 @@
 #include "fastecho/source.h"
 #include "platform/platform.h"
 #include "squish/existing_squish.h"
+#include "squish/folders.h"
 #include "squish/nodes_text.h"
 #include "squish/ordering.h"
 #include "squish/output_file.h"
 #include "squish/refusals.h"
+#include "squish/text_pieces.h"
+#include "squish/unix_paths.h"
+#include "squish/unix_squish.h"
+#include "squishcfg/files.h"
 
 namespace tolvane {
 namespace {
@@ -34,20 +39,32 @@ namespace {
 constexpr std::string_view kName = "tolvane-nodes";
 
 constexpr std::string_view kHelp =
-    "Usage: tolvane-nodes [FILE]\n"
+    "Usage: tolvane-nodes [--unix FROM=TO]... [--create-folders] [FILE]\n"
     "Reads the FastEcho configuration FILE, or $FE/FASTECHO.CFG, and writes in the\n"
     "current directory ROUTE.CFG (a Send line for every node), then NODES.CFG (the\n"
-    "Routing statement, packet passwords, packers and every echo area's links), then\n"
-    "appends \"Include NODES.CFG\" to the SQUISH.CFG that tolvane wrote there.\n"
-    "Warnings go to standard error, a summary to standard output.\n"
+    "Routing statement, LogFile when SQUISH.CFG names none, packet passwords,\n"
+    "packers and every echo area's links), then puts \"Include NODES.CFG\" into the\n"
+    "SQUISH.CFG that tolvane wrote there. Warnings go to standard error; a summary,\n"
+    "with the folders Squish does not make itself, to standard output.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --unix FROM=TO    turn the whole set for the Unix port of Squish: LF line\n"
+    "                    ends in SQUISH.CFG, NODES.CFG and ROUTE.CFG, SQUISH.CFG cut\n"
+    "                    at its first Ctrl-Z, and every DOS path that begins with\n"
+    "                    FROM (C:\\FD\\, in any case; the longest wins) made TO (a\n"
+    "                    Unix folder, /srv/fido/) with slashes; a DOS path no FROM\n"
+    "                    covers as the Unix port turns it. Give it for each folder.\n"
+    "  --create-folders  with --unix: make the folders Squish does not make itself\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 written (warnings allowed); 1 tolvane would stop at one of its\n"
-    "numbered checks or refuse the file, and nothing is written; 2 wrong usage, or\n"
-    "the file cannot be opened; 3 a file cannot be written (the files not yet\n"
-    "written keep their old bytes).\n";
+    "Exit status: 0 written (warnings allowed); 1 the converter would stop at one of\n"
+    "its numbered checks or refuse the file, and nothing is written; 2 wrong usage,\n"
+    "or the file cannot be opened; 3 a file cannot be read or written (the files not\n"
+    "yet written keep their old bytes).\n";
+
+constexpr std::string_view kUsage =
+    "Usage: tolvane-nodes [--unix FROM=TO]... [--create-folders] [FILE]; tolvane-nodes --help "
+    "tells more.";
 
 bool write(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -55,42 +72,74 @@ bool write(std::FILE* stream, std::string_view text) {
 
 int usageError(const std::string& what) {
   std::string text(kName);
-  text += ": " + what + "\nUsage: tolvane-nodes [FILE]; tolvane-nodes --help tells more.\n";
+  text += ": " + what + "\n" + std::string(kUsage) + "\n";
   write(stderr, text);
   return 2;
 }
 
-// The command line as tolvane-show reads it: the name of the input, or the
+// The command line: the name of the input and how the set is turned, or the
 // status to end with at once.
 struct Arguments {
   std::string name;
   std::optional<int> status;
+  std::optional<std::vector<PathMap>> unix;  // --unix given: its FROM=TO
+  bool createFolders = false;
 };
 
+Arguments ending(int status) {
+  Arguments arguments;
+  arguments.status = status;
+  return arguments;
+}
+
+constexpr std::string_view kFlags[] = {"--create-folders"};
+constexpr std::string_view kValued[] = {"--unix"};
+
 Arguments readArguments(int argc, const char* const* argv, const char* fe) {
-  const CommandLine line = readCommandLine(argc, argv, kShowOptions);
+  const CommandLine line = readCommandLine(argc, argv, {kFlags, std::size_t(-1), kValued});
   switch (line.outcome) {
     case CommandLine::Outcome::Help:
-      return {"", write(stdout, kHelp) ? 0 : 2};
+      return ending(write(stdout, kHelp) ? 0 : 2);
     case CommandLine::Outcome::Version:
-      return {"", write(stdout, versionLine(kName)) ? 0 : 2};
+      return ending(write(stdout, versionLine(kName)) ? 0 : 2);
     case CommandLine::Outcome::UnknownOption:
+      return ending(usageError("unknown option " + std::string(line.word)));
     case CommandLine::Outcome::MissingValue:
-      return {"", usageError("unknown option " + std::string(line.word))};
+      return ending(usageError(std::string(line.word) + " takes FROM=TO"));
     case CommandLine::Outcome::ExtraFile:  // every file is taken, then counted
     case CommandLine::Outcome::Run:
       break;
   }
   if (line.files.size() > 1) {
-    return {"", usageError("one file at most")};
+    return ending(usageError("one file at most"));
+  }
+  Arguments arguments;
+  for (const CommandLine::Valued& given : line.values) {
+    std::string why;
+    const std::optional<PathMap> map = readPathMap(given.value, why);
+    if (!map) {
+      return ending(usageError(why));
+    }
+    if (!arguments.unix) {
+      arguments.unix.emplace();
+    }
+    arguments.unix->push_back(*map);
+  }
+  arguments.createFolders = line.given("--create-folders");
+  if (arguments.createFolders && !arguments.unix) {
+    return ending(usageError("--create-folders makes the folders of --unix: give --unix FROM=TO"));
+  }
+  if (arguments.createFolders && !platform::foldersCanBeMade()) {
+    return ending(usageError("--create-folders makes folders only on POSIX hosts"));
   }
   if (!line.files.empty()) {
-    return {std::string(line.files.front()), std::nullopt};
+    arguments.name = std::string(line.files.front());
+  } else if (fe != nullptr) {
+    arguments.name = std::string(fe) + "/FASTECHO.CFG";
+  } else {
+    return ending(usageError("no file given, and FE is not set"));
   }
-  if (fe != nullptr) {
-    return {std::string(fe) + "/FASTECHO.CFG", std::nullopt};
-  }
-  return {"", usageError("no file given, and FE is not set")};
+  return arguments;
 }
 
 // The most of SQUISH.CFG that is read, as tolvane-check reads at most of a
@@ -181,6 +230,23 @@ std::optional<std::string> load(FileSource& in, std::string_view name, ConfigIma
   return std::nullopt;
 }
 
+// The folders of the set that Squish does not make itself: one a line, or
+// for the Unix port one mkdir -p line, said made when they were.
+std::string folderLines(const std::vector<std::string>& folders, bool unix, bool made) {
+  if (folders.empty()) {
+    return {};
+  }
+  std::string text = std::string(made ? "made these folders" : "create these folders") +
+                     ", which Squish does not make itself:\n";
+  if (unix) {
+    return text + mkdirLine(folders) + "\n";
+  }
+  for (const std::string& folder : folders) {
+    text += shownText(folder) + "\n";
+  }
+  return text;
+}
+
 std::string summary(const NodesPlan& plan, std::string_view routeName, bool squish,
                     ExistingSquish::Include include) {
   const NodesPlan::Counts& c = plan.counts();
@@ -211,6 +277,10 @@ std::string summary(const NodesPlan& plan, std::string_view routeName, bool squi
     left.push_back(count(c.emptyPassthrough, "passthrough area", "passthrough areas") +
                    " without links");
   }
+  if (c.passiveOnly != 0) {
+    left.push_back(count(c.passiveOnly, "area", "areas") +
+                   " linked only to passive nodes (no links line)");
+  }
   if (!left.empty()) {
     std::string list;
     for (const std::string& item : left) {
@@ -228,10 +298,48 @@ std::string summary(const NodesPlan& plan, std::string_view routeName, bool squi
   if (!plan.archivers().empty()) {
     text += "compress.cfg must define these Archivers: " + joined(plan.archivers()) + "\n";
   }
-  if (!plan.folders().empty()) {
-    text += "create these folders: " + joined(plan.folders()) + "\n";
-  }
   return text;
+}
+
+// Squish's default packer, in words: the last DefaultPacker of SQUISH.CFG
+// and its files (after their Compress), else the first Archiver of the file
+// Compress names, read as tolvane-check reads it; or that none was found.
+std::string defaultPackerWords(const ExistingSquish& facts, const squishcfg::FileLookup& files,
+                               squishcfg::Port port) {
+  if (facts.defaultPacker) {
+    return "Squish's default packer, " + shownText(*facts.defaultPacker) +
+           " (the DefaultPacker of SQUISH.CFG)";
+  }
+  if (!facts.compressFile) {
+    return "Squish's default packer, of which none was found (no DefaultPacker, no Compress)";
+  }
+  const std::string name = shownText(*facts.compressFile);
+  const squishcfg::NameParts parts = squishcfg::namePartsOf(*facts.compressFile);
+  if (!parts.lookedUp) {
+    return "Squish's default packer, the first Archiver of " + name + ", which is not looked up";
+  }
+  const squishcfg::FoundFile found =
+      files.find(parts.parts, port == squishcfg::Port::Dos, squishcfg::kMostFileBytes);
+  if (found.kind != squishcfg::FoundFile::Kind::Found) {
+    return "Squish's default packer, of which none was found (no DefaultPacker, and " + name +
+           " cannot be read)";
+  }
+  std::optional<std::string> first;
+  squishcfg::forEachLine(squishcfg::textOf(found.bytes, port), [&](const squishcfg::Line& line) {
+    squishcfg::Words words(squishcfg::cutOf(line.readBytes(port)).kept);
+    if (!first && squishcfg::sameLetters(words.next(), "Archiver")) {
+      const std::string_view archiver = words.next();
+      if (!archiver.empty()) {
+        first = std::string(archiver);
+      }
+    }
+  });
+  if (!first) {
+    return "Squish's default packer, of which none was found (no DefaultPacker, and no Archiver "
+           "in " +
+           name + ")";
+  }
+  return "Squish's default packer, " + shownText(*first) + " (the first Archiver of " + name + ")";
 }
 
 int writeNodes(int argc, const char* const* argv, const char* fe) {
@@ -284,13 +392,35 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
     return 3;
   }
   const bool squishRead = squishFile.state == Found::Read;
-  const std::optional<ExistingSquish> squish =
-      squishRead ? std::optional(readExistingSquish(squishFile.bytes)) : std::nullopt;
+  const bool unix = arguments.unix.has_value();
+  const squishcfg::Port port = unix ? squishcfg::Port::Unix : squishcfg::Port::Dos;
+  UnixPaths paths(unix ? *arguments.unix : std::vector<PathMap>{});
+  // For the Unix port SQUISH.CFG is turned first, and read as that port
+  // reads the turned text.
+  std::string squishText = squishRead ? squishFile.bytes : std::string();
+  bool linesCut = false;
+  if (unix && squishRead) {
+    TurnedSquish turned = turnSquish(squishFile.bytes, paths);
+    squishText = std::move(turned.text);
+    linesCut = turned.linesCut;
+  }
+  const squishcfg::DiskFiles diskFiles("", "");
+  std::optional<SquishReading> reading;
+  if (squishRead) {
+    reading.emplace(readSquishWithIncludes(squishText, diskFiles, port));
+    if (const IncludeProblem* stop = reading->stop()) {
+      write(stderr, prefix + "cannot read " + stop->found + ": " + stop->why + "\n");
+      return 3;
+    }
+  }
+  const ExistingSquish* squish = reading ? &reading->facts : nullptr;
   const ExistingSquish::Include include = squish ? squish->include : ExistingSquish::Include::None;
+  const bool squishChanged =
+      squishRead && (include == ExistingSquish::Include::None || squishText != squishFile.bytes);
   // In this order, so that a run cut short never leaves a Routing statement
   // naming a missing file. Every name is judged before the first is written.
   std::vector<const char*> files = {routeName, "NODES.CFG"};
-  if (squish && include == ExistingSquish::Include::None) {
+  if (squishChanged) {
     files.push_back("SQUISH.CFG");
   }
   for (const char* file : files) {
@@ -299,12 +429,32 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
       return 3;
     }
   }
+  const std::string defaultPacker =
+      squish ? defaultPackerWords(*squish, diskFiles, port) : std::string();
   // Made after the files are read, so that the room its building takes and
   // gives back serves the plan.
   const NodeList nodes(image);
 
-  const NodesPlan plan({image, alist, nodes, squish ? &*squish : nullptr, name, kVersion});
+  const NodesPlan plan(
+      {image, alist, nodes, squish, name, kVersion, unix ? &paths : nullptr, defaultPacker});
   std::vector<std::string> warnings = plan.warnings();
+  if (reading) {
+    for (const IncludeProblem& problem : reading->problems) {
+      warnings.push_back(shownText(problem.file) + ":" + std::to_string(problem.line) +
+                         ": Include " + shownText(problem.name) + " is not read (" + problem.why +
+                         "), so a Secure in it is not counted");
+    }
+  }
+  if (linesCut) {
+    warnings.push_back(
+        "SQUISH.CFG has lines after its first Ctrl-Z, which DOS Squish never read: the turned "
+        "SQUISH.CFG ends at the Ctrl-Z");
+  }
+  for (const std::string& uncovered : paths.uncovered()) {
+    warnings.push_back("the DOS path " + shownText(uncovered) +
+                       " begins with no --unix FROM: it is written as the Unix port turns it, " +
+                       shownText(paths.map(uncovered)));
+  }
   if (routeUnreadable) {
     warnings.push_back(
         "ROUTE.CFG cannot be read and is kept: the routing lines are in ROUTE.NEW; merge them "
@@ -314,7 +464,8 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
         "ROUTE.CFG was not written by tolvane-nodes and is kept: the routing lines are in "
         "ROUTE.NEW; merge them into it");
   }
-  if (include == ExistingSquish::Include::OtherCase && platform::exactFileNames()) {
+  // The Unix port opens names exactly as written, wherever this runs.
+  if (include == ExistingSquish::Include::OtherCase && (unix || platform::exactFileNames())) {
     warnings.push_back(
         "SQUISH.CFG includes NODES.CFG under another case, which the Unix port of Squish does "
         "not open: name it NODES.CFG");
@@ -339,7 +490,7 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
     writeOutputFile(files[1], nodesText, kName, pathBuffer, 0600);
     ++done;
     if (files.size() > 2) {
-      IncludedSquish appended(squishFile.bytes, *squish);
+      IncludedSquish appended(squishText, *squish);
       writeOutputFile(files[2], appended, kName, pathBuffer);
       ++done;
     }
@@ -355,8 +506,26 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
     return 3;
   }
 
-  const bool wrote =
-      write(stdout, summary(plan, routeName, squishRead, include)) && std::fflush(stdout) == 0;
+  // The folders Squish does not make itself, of the files as written.
+  std::vector<std::string> folders = foldersToMake({squishText, plan.nodesText()}, port);
+  std::vector<std::string> made;
+  if (arguments.createFolders) {
+    std::string failed;
+    for (const std::string& folder : folders) {
+      const std::string why = platform::makeFolders(folder);
+      if (why.empty()) {
+        made.push_back(folder);
+      } else {
+        failed += prefix + "warning: cannot make the folder " + shownText(folder) + ": " +
+                  shownText(why) + "\n";
+      }
+    }
+    write(stderr, failed);
+  }
+  std::string text = summary(plan, routeName, squishRead, include);
+  text +=
+      arguments.createFolders ? folderLines(made, false, true) : folderLines(folders, unix, false);
+  const bool wrote = write(stdout, text) && std::fflush(stdout) == 0;
   if (!wrote) {
     write(stderr, prefix + "cannot write the output\n");
     return 2;

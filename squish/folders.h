@@ -1,0 +1,27 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "squishcfg/squish_text.h"
+
+namespace tolvane {
+
+// The folders that a set of Squish's configuration files names and that
+// Squish does not make itself, each once, in the order they are named.
+// Squish makes a *.MSG area's own last folder but not its parents, no folder
+// for a Squish base (the path names the base's files), on the Unix port only
+// the last folder of an outbound (and the .sq folders it keeps its packets
+// in), and never an inbound. So: every NetFile folder; the parent of each
+// OutBound folder on the Unix port, the folder itself for DOS; the parent of
+// a *.MSG area's folder; the folder a Squish base lies in; the folder of the
+// log. A folder at the root, or the one Squish runs in, is left out.
+std::vector<std::string> foldersToMake(std::initializer_list<std::string_view> texts,
+                                       squishcfg::Port port);
+
+// The folders as one `mkdir -p` line, each quoted as a POSIX shell takes it.
+std::string mkdirLine(const std::vector<std::string>& folders);
+
+}  // namespace tolvane
