@@ -219,32 +219,27 @@ FoundFile DiskFiles::find(const std::vector<std::string_view>& parts, bool anyCa
 }
 
 Entry DiskFiles::entryAt(std::string_view path) const {
-  try {
-    const fs::path at =
-        path.starts_with('/')
-            ? fs::path(std::string(path))
-            : (folder_.empty() ? fs::path(".") : fs::path(folder_)) / fs::path(std::string(path));
-    std::error_code error;
-    const fs::file_status status = fs::status(at, error);
-    if (status.type() == fs::file_type::not_found) {
-      return Entry::None;
-    }
-    if (error) {
-      return Entry::Unknown;
-    }
-    constexpr fs::perms kExecute =
-        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    switch (status.type()) {
-      case fs::file_type::directory:
-        return Entry::Folder;
-      case fs::file_type::regular:
-        return (status.permissions() & kExecute) != fs::perms::none ? Entry::Program : Entry::File;
-      default:
-        return Entry::Other;
-    }
-  } catch (const std::exception&) {
-    // A path this host cannot spell is one it cannot tell about.
+  const std::string at = path.starts_with('/') ? std::string(path)
+                                               : (folder_.empty() ? std::string(".") : folder_) +
+                                                     "/" + std::string(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::path(at), error);
+  if (status.type() == fs::file_type::not_found) {
+    return Entry::None;
+  }
+  if (error) {
     return Entry::Unknown;
+  }
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return Entry::Folder;
+    case fs::file_type::regular: {
+      // Windows keeps no execute bits, so it cannot tell.
+      const std::optional<std::uint32_t> bits = platform::permissionBits(at.c_str());
+      return !bits ? Entry::Unknown : (*bits & 0111) != 0 ? Entry::Program : Entry::File;
+    }
+    default:
+      return Entry::Other;
   }
 }
 
