@@ -62,7 +62,8 @@ stage linux ""
 dir=$out/stage-linux/tolvane-$version
 mkdir -p "$dir/man/man1"
 cp README.md CHANGELOG.md "$dir/"
-for file in $example_text; do
+# The Unix port's compress.cfg goes only where that port runs.
+for file in $example_text compress-unix.cfg; do
   cp "examples/$file" "$dir/examples/"
 done
 for program in $programs; do
