@@ -174,6 +174,12 @@ Bytes Image::bytes() const {
   for (const auto& area : areas) {
     append(out, areaRecord(area));
   }
+  appendTail(out, tail, tailSize, cut);
+  return out;
+}
+
+void appendTail(Bytes& out, const Bytes& tail, std::optional<std::uint32_t> tailSize,
+                std::optional<std::uint32_t> cut) {
   const std::size_t tailAt = out.size();
   const std::size_t size = tailSize.value_or(static_cast<std::uint32_t>(tail.size()));
   append(out, tail);
@@ -184,7 +190,6 @@ Bytes Image::bytes() const {
   if (cut && *cut < out.size()) {
     out.resize(*cut);
   }
-  return out;
 }
 
 }  // namespace fixture

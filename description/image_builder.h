@@ -52,6 +52,11 @@ Bytes akaTable(const std::array<Aka, 16>& akas, std::size_t records = 11);
 // length the block gives, and its body.
 Bytes blockBytes(const ExtensionBlock& block);
 
+// Ends the laid-out `out` as either revision does: `tail`, then the filler
+// up to `tailSize` when that is set, and the whole cut after `cut` bytes.
+void appendTail(Bytes& out, const Bytes& tail, std::optional<std::uint32_t> tailSize,
+                std::optional<std::uint32_t> cut);
+
 // A revision-6 image as described; bytes() lays it out, with the values left
 // unset as tolvane::description::headerOf gives them.
 struct Image6 : tolvane::description::Image6 {

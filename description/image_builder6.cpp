@@ -231,16 +231,7 @@ Bytes Image6::bytes() const {
   for (const Area6& area : areas) {
     append(out, areaRecord(area, values));
   }
-  const std::size_t tailAt = out.size();
-  const std::size_t size = tailSize.value_or(static_cast<std::uint32_t>(tail.size()));
-  append(out, tail);
-  out.resize(tailAt + size);
-  for (std::size_t i = tail.size(); i < size; ++i) {
-    out[tailAt + i] = tolvane::description::tailFiller(i);
-  }
-  if (cut && *cut < out.size()) {
-    out.resize(*cut);
-  }
+  appendTail(out, tail, tailSize, cut);
   return out;
 }
 

@@ -98,15 +98,7 @@ void printArea(Printer& out, const Area& area) {
       " aka=" + std::to_string(area.akaIndex) + " key=" + std::to_string(area.orderKey) +
       " tag=" + escaped(area.tag, Spaces::InWord) + " path=" + escaped(area.path, Spaces::InWord) +
       " text=" + escaped(area.orderText, Spaces::InWord);
-  if (area.origin != 0) {
-    statement += " origin=" + std::to_string(area.origin);
-  }
-  if (area.board != 0) {
-    statement += " board=" + boardNumber(area.board);
-  }
-  if (area.conference != 0) {
-    statement += " conference=" + std::to_string(area.conference);
-  }
+  statement += areaChoices(area.origin, area.board, area.conference);
   out.line(statement);
 }
 

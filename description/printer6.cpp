@@ -244,15 +244,7 @@ void printArea(Printer& out, const Area6& area) {
       " aka=" + std::to_string(area.aka) + " group=" + std::to_string(area.group) +
       " tag=" + escaped(area.tag, Spaces::InWord) + " path=" + escaped(area.path, Spaces::InWord) +
       " description=" + escaped(area.description, Spaces::InWord);
-  if (area.origin != 0) {
-    statement += " origin=" + std::to_string(area.origin);
-  }
-  if (area.board != 0) {
-    statement += " board=" + boardNumber(area.board);
-  }
-  if (area.conference != 0) {
-    statement += " conference=" + std::to_string(area.conference);
-  }
+  statement += areaChoices(area.origin, area.board, area.conference);
   out.line(statement);
   out.bytes(area.rest);
 }

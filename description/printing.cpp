@@ -57,6 +57,20 @@ std::string boardNumber(std::uint16_t board) {
   return board <= 200 ? std::to_string(board) : hex(board, 4);
 }
 
+std::string areaChoices(unsigned origin, std::uint16_t board, std::uint16_t conference) {
+  std::string fields;
+  if (origin != 0) {
+    fields += " origin=" + std::to_string(origin);
+  }
+  if (board != 0) {
+    fields += " board=" + boardNumber(board);
+  }
+  if (conference != 0) {
+    fields += " conference=" + std::to_string(conference);
+  }
+  return fields;
+}
+
 void Printer::line(std::string_view text) {
   out_ += text;
   out_ += '\n';

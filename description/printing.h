@@ -29,6 +29,10 @@ std::string passwordField(std::string_view word, std::string_view password);
 // hexadecimal, where their bits show.
 std::string boardNumber(std::uint16_t board);
 
+// The fields of an area statement that both forms leave out at 0:
+// " origin=N board=N conference=N", each only when set.
+std::string areaChoices(unsigned origin, std::uint16_t board, std::uint16_t conference);
+
 class Printer {
  public:
   explicit Printer(std::string& out) : out_(out) {}

@@ -28,13 +28,8 @@ using support::check::summary;
 // A user that is neither root nor the one the unprivileged runs use.
 constexpr uid_t kThirdUser = 4242;
 
-Outcome check(const fs::path& cwd, std::vector<std::string> args) {
-  support::Invocation invocation;
-  invocation.program = support::checkProgram();
-  invocation.argv = {"tolvane-check"};
-  invocation.argv.insert(invocation.argv.end(), args.begin(), args.end());
-  invocation.cwd = cwd;
-  return support::runTolvane(invocation);
+Outcome check(const fs::path& cwd, const std::vector<std::string>& args) {
+  return support::runCheck(cwd, args);
 }
 
 // Lets a run go on that waits to read `fifo`: for up to 20 seconds, or

@@ -24,13 +24,8 @@ using support::check::summary;
 
 const fs::path kExamples = fs::path(TOLVANE_SOURCE_DIR) / "examples";
 
-Outcome check(const fs::path& cwd, std::vector<std::string> args) {
-  support::Invocation invocation;
-  invocation.program = support::checkProgram();
-  invocation.argv = {"tolvane-check"};
-  invocation.argv.insert(invocation.argv.end(), args.begin(), args.end());
-  invocation.cwd = cwd;
-  return support::runTolvane(invocation);
+Outcome check(const fs::path& cwd, const std::vector<std::string>& args) {
+  return support::runCheck(cwd, args);
 }
 
 void writeProgram(const fs::path& at, mode_t mode) {

@@ -39,6 +39,15 @@ std::string checkProgram() {
   return TOLVANE_CHECK_PATH;
 }
 
+Outcome runCheck(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+  Invocation invocation;
+  invocation.program = checkProgram();
+  invocation.argv = {"tolvane-check"};
+  invocation.argv.insert(invocation.argv.end(), args.begin(), args.end());
+  invocation.cwd = cwd;
+  return runTolvane(invocation);
+}
+
 std::string nodesProgram() {
   return TOLVANE_NODES_PATH;
 }

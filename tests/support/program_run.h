@@ -107,6 +107,9 @@ std::string nodesProgram();
 // tolvane6, the converter of revision 6.
 std::string tolvane6Program();
 
+// tolvane-check run in `cwd` with the words `args` after its name.
+Outcome runCheck(const std::filesystem::path& cwd, const std::vector<std::string>& args);
+
 // Whether the tests run on Windows, for the cases whose behaviour differs.
 bool windowsHost();
 
