@@ -24,28 +24,6 @@ bool isUnixPath(std::string_view path) {
   return !path.empty() && !hasDrive(path) && path.find('\\') == npos;
 }
 
-std::string_view withoutTrailingSlashes(std::string_view path) {
-  while (path.size() > 1 && path.ends_with('/')) {
-    path.remove_suffix(1);
-  }
-  return path;
-}
-
-// The folder that holds `path`; none for the root and for the folder Squish
-// runs in, which are there.
-std::optional<std::string_view> folderAbove(std::string_view path) {
-  path = withoutTrailingSlashes(path);
-  const std::size_t slash = path.rfind('/');
-  if (slash == npos) {
-    return std::nullopt;
-  }
-  const std::string_view above = withoutTrailingSlashes(path.substr(0, slash));
-  if (above.empty() || above == "/" || above == ".") {
-    return std::nullopt;
-  }
-  return above;
-}
-
 // What a folder is needed for, and so what Squish does without it.
 enum class Need { MsgArea, Base, Outbound, Inbound };
 
@@ -73,7 +51,7 @@ std::vector<FolderNeed> folderNeeds(const Reading& reading) {
     const std::string_view path =
         area.path ? squishcfg::heldPath(withoutCr(*area.path), Port::Unix) : std::string_view();
     if (const std::optional<std::string_view> above =
-            isUnixPath(path) ? folderAbove(path) : std::nullopt) {
+            isUnixPath(path) ? squishcfg::folderAbove(path, Port::Unix) : std::nullopt) {
       all.push_back(
           {isBase(area) ? Need::Base : Need::MsgArea, area.at, area.order, *above, *area.tag});
     }
@@ -84,14 +62,15 @@ std::vector<FolderNeed> folderNeeds(const Reading& reading) {
     const bool used = o.main || (o.takenBy == nullptr && zoneTakesOutbound(o.zone));
     const std::string_view dir = o.dir ? withoutCr(*o.dir) : std::string_view();
     if (const std::optional<std::string_view> above =
-            used && isUnixPath(dir) ? folderAbove(dir) : std::nullopt) {
+            used && isUnixPath(dir) ? squishcfg::folderAbove(dir, Port::Unix) : std::nullopt) {
       all.push_back({Need::Outbound, o.at, o.order, *above, dir});
     }
   }
   for (const PathSeen& in : reading.inbounds) {
-    const std::string_view dir = withoutTrailingSlashes(withoutCr(in.path));
-    if (isUnixPath(dir) && dir != "/" && dir != ".") {
-      all.push_back({Need::Inbound, in.at, in.order, dir, dir});
+    const std::string_view path = withoutCr(in.path);
+    if (const std::optional<std::string_view> dir =
+            isUnixPath(path) ? squishcfg::namedFolder(path, Port::Unix) : std::nullopt) {
+      all.push_back({Need::Inbound, in.at, in.order, *dir, *dir});
     }
   }
   std::stable_sort(all.begin(), all.end(), [](const FolderNeed& a, const FolderNeed& b) {

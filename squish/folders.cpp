@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace tolvane {
 namespace {
@@ -11,46 +12,13 @@ using squishcfg::sameLetters;
 constexpr std::array<std::string_view, 5> kAreaStatements = {"EchoArea", "NetArea", "BadArea",
                                                              "DupeArea", "LocalArea"};
 
-bool separates(char c, squishcfg::Port port) {
-  return c == '/' || (port == squishcfg::Port::Dos && c == '\\');
-}
-
-// A path without the separators at its end.
-std::string_view trimmed(std::string_view path, squishcfg::Port port) {
-  while (path.size() > 1 && separates(path.back(), port) && !(path.size() == 3 && path[1] == ':')) {
-    path.remove_suffix(1);
-  }
-  return path;
-}
-
-// The folder that holds `path`: none for a name in the folder Squish runs
-// in.
-std::string_view parentOf(std::string_view path, squishcfg::Port port) {
-  path = trimmed(path, port);
-  std::size_t at = path.size();
-  while (at > 0 && !separates(path[at - 1], port)) {
-    --at;
-  }
-  return at == 0 ? std::string_view() : trimmed(path.substr(0, at), port);
-}
-
-// Whether a folder is a root (/, \, a drive's root) or none at all.
-bool isRoot(std::string_view folder) {
-  return folder.empty() || folder == "/" || folder == "\\" ||
-         (folder.size() <= 3 && folder.size() >= 2 && folder[1] == ':');
-}
-
 class Gathered {
  public:
   explicit Gathered(squishcfg::Port port) : port_(port) {}
 
-  void add(std::string_view folder) {
-    if (isRoot(folder)) {
-      return;
-    }
-    const std::string found(trimmed(folder, port_));
-    if (std::find(folders_.begin(), folders_.end(), found) == folders_.end()) {
-      folders_.push_back(found);
+  void add(std::optional<std::string_view> folder) {
+    if (folder && std::find(folders_.begin(), folders_.end(), *folder) == folders_.end()) {
+      folders_.emplace_back(*folder);
     }
   }
 
@@ -62,19 +30,20 @@ class Gathered {
     if (sameLetters(keyword, "NetFile")) {
       for (std::size_t i = 1; i < words.size(); ++i) {
         if (!sameLetters(words[i], "NoArc")) {
-          add(words[i]);
+          add(squishcfg::namedFolder(words[i], port_));
         }
       }
     } else if (sameLetters(keyword, "OutBound")) {
-      add(port_ == squishcfg::Port::Unix ? parentOf(word(1), port_) : word(1));
+      add(port_ == squishcfg::Port::Unix ? squishcfg::folderAbove(word(1), port_)
+                                         : squishcfg::namedFolder(word(1), port_));
     } else if (sameLetters(keyword, "LogFile")) {
-      add(parentOf(word(1), port_));
+      add(squishcfg::folderAbove(word(1), port_));
     } else if (std::any_of(kAreaStatements.begin(), kAreaStatements.end(),
                            [keyword](std::string_view k) { return sameLetters(k, keyword); }) &&
                words.size() > 2) {
       // A Squish base and a *.MSG folder alike need the folder above the
       // path: the base's files lie there, and Squish makes the *.MSG folder.
-      add(parentOf(squishcfg::heldPath(word(2), port_), port_));
+      add(squishcfg::folderAbove(squishcfg::heldPath(word(2), port_), port_));
     }
   }
 

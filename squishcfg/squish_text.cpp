@@ -121,6 +121,16 @@ const char* wordEnd(const char* at, const char* end) {
   return at;
 }
 
+bool separates(char c, Port port) {
+  return c == '/' || (port == Port::Dos && c == '\\');
+}
+
+// "/", "\", or a drive ("C:", "C:\").
+bool isRoot(std::string_view folder) {
+  return folder == "/" || folder == "\\" || (folder.size() == 2 && folder[1] == ':') ||
+         (folder.size() == 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/'));
+}
+
 }  // namespace
 
 std::size_t textEnd(std::string_view bytes, Port port) {
@@ -193,6 +203,25 @@ std::string_view heldPath(std::string_view path, Port port) {
     path.remove_suffix(1);
   }
   return path;
+}
+
+std::optional<std::string_view> namedFolder(std::string_view path, Port port) {
+  while (path.size() > 1 && separates(path.back(), port) && !isRoot(path)) {
+    path.remove_suffix(1);
+  }
+  if (path.empty() || isRoot(path) || path == ".") {
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::optional<std::string_view> folderAbove(std::string_view path, Port port) {
+  const std::optional<std::string_view> named = namedFolder(path, port);
+  std::size_t at = named ? named->size() : 0;
+  while (at > 0 && !separates((*named)[at - 1], port)) {
+    --at;
+  }
+  return at == 0 ? std::nullopt : namedFolder(named->substr(0, at), port);
 }
 
 std::uint16_t outboundZone(std::string_view word) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -161,6 +162,15 @@ bool anyBuildKnows(std::string_view word);
 // such as D:\ (so "\" is held as an empty path); the Unix port drops a
 // trailing backslash and then a trailing slash, drive or not.
 std::string_view heldPath(std::string_view path, Port port = Port::Dos);
+
+// The folder that `path` names, without the separators at its end ("/",
+// and for DOS "\" too); none for an empty path, a root ("/", "\", "C:\")
+// or ".", which are there already.
+std::optional<std::string_view> namedFolder(std::string_view path, Port port);
+
+// The folder that holds `path`, as namedFolder gives it; none for a name in
+// the folder Squish runs in.
+std::optional<std::string_view> folderAbove(std::string_view path, Port port);
 
 // Whether mail of `zone` may go to a later OutBound line: zones from 4096
 // to 65534 always keep to the main outbound.

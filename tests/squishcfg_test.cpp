@@ -38,6 +38,30 @@ TEST(SquishCfg, PathSquishHoldsForAnArea) {
   }
 }
 
+// The folder that holds a path, which tolvane-nodes lists and tolvane-check
+// looks for: none at a root, in the folder Squish runs in, or below ".".
+TEST(SquishCfg, FolderAbove) {
+  struct {
+    const char* path;
+    Port port;
+    const char* above;  // none: nullptr
+  } const cases[] = {
+      {"/ftn/msg/a", Port::Unix, "/ftn/msg"}, {"/ftn/msg/a//", Port::Unix, "/ftn/msg"},
+      {"/ftn//a", Port::Unix, "/ftn"},        {"/a", Port::Unix, nullptr},
+      {"msg/a", Port::Unix, "msg"},           {"a", Port::Unix, nullptr},
+      {"./a", Port::Unix, nullptr},           {"C:\\MSG\\A\\", Port::Dos, "C:\\MSG"},
+      {"C:\\A", Port::Dos, nullptr},          {"\\A", Port::Dos, nullptr},
+      {"C:\\MSG\\A", Port::Unix, nullptr},  // a backslash is a byte of the name there
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string_view> above = tolvane::squishcfg::folderAbove(c.path, c.port);
+    EXPECT_EQ(above.has_value(), c.above != nullptr) << c.path;
+    if (above && c.above != nullptr) {
+      EXPECT_EQ(*above, c.above) << c.path;
+    }
+  }
+}
+
 // Reads every statement, leaves out the files named `left`.
 struct AllReader {
   std::string left;
