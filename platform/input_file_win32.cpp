@@ -26,6 +26,24 @@ std::string describeError(DWORD error) {
   return words.empty() ? "error " + std::to_string(error) : words;
 }
 
+// Why a name did not open, in the words a POSIX host gives for the same
+// cases, so that the messages read alike on both; the system's own words
+// for the rest.
+std::string openFailure(DWORD error, DWORD attributes) {
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "Is a directory";
+  }
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+      return "Permission denied";
+    default:
+      return describeError(error);
+  }
+}
+
 }  // namespace
 
 InputFile::InputFile(const char* name, Kind kind) {
@@ -48,9 +66,10 @@ InputFile::InputFile(const char* name, Kind kind) {
   // A link to nowhere is not found either, but its own attributes show that
   // it stands there.
   const DWORD error = ::GetLastError();
-  failure_ = describeError(error);
+  const DWORD attributes = ::GetFileAttributesA(name);
+  failure_ = openFailure(error, attributes);
   missing_ = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
-             ::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES;
+             attributes == INVALID_FILE_ATTRIBUTES;
 }
 
 InputFile::~InputFile() {

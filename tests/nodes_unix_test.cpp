@@ -126,8 +126,7 @@ const std::string kTurnedSquish =
 
 // The files' heads name the FASTECHO.CFG read, here $FE's.
 std::string fromLine(const Sandbox& box) {
-  return "; from " + (box.feDir() / "FASTECHO.CFG").string() + ", tolvane-nodes " + kVersionText +
-         "\n";
+  return "; from " + box.feDir().string() + "/FASTECHO.CFG, tolvane-nodes " + kVersionText + "\n";
 }
 
 std::string turnedNodes(const Sandbox& box) {

@@ -295,7 +295,7 @@ TEST_P(Revision6Stops, OneLineStatus3AndNothingWritten) {
   support::Invocation invocation = box.invocation({"tolvane6", "-5d"});
   invocation.program = support::tolvane6Program();
   const support::Outcome outcome = box.run(invocation);
-  const std::string name = (box.feDir() / "FASTECHO.CFG").string();
+  const std::string name = box.feDir().string() + "/FASTECHO.CFG";
   const std::string reason = c.reason();
   EXPECT_EQ(outcome.err, "tolvane6: " + name + reason + ", exiting.\n");
   EXPECT_EQ(outcome.out, "");
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Tolvane6, CompanionsNameTolvane6WhereItRefuses) {
   Sandbox box;
   box.input(with6([](Image6& i) { i.areas[0].aka = 40; }));
-  const std::string name = (box.feDir() / "FASTECHO.CFG").string();
+  const std::string name = box.feDir().string() + "/FASTECHO.CFG";
   support::Invocation show = box.invocation({"tolvane-show", name});
   show.program = support::showProgram();
   const support::Outcome shown = box.run(show);
