@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/decimal.h"
@@ -43,25 +44,53 @@ constexpr std::array<Padded, StorageLetters.size()> kFlags = [] {
   return out;
 }();
 
+// Copies `text` to `at` and returns the end.
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
 // "%s %s %s -%c -p%s": keyword, tag, path, the storage letter, the address,
-// put together in a buffer first and added to the text at once: each field
-// is at most its record's field, so the line fits.
-void areaLine(std::string& out, const Padded& keyword, std::string_view tag, std::string_view path,
-              const Padded& flags, std::string_view address) {
-  std::array<char, 512> line;
-  char* at = line.data();
+// written at `at`; returns the end.
+char* areaLine(char* at, const Padded& keyword, std::string_view tag, std::string_view path,
+               const Padded& flags, std::string_view address) {
   std::memcpy(at, keyword.text.data(), keyword.text.size());
-  at += keyword.size;
-  at = std::copy(tag.begin(), tag.end(), at);
+  at = put(at + keyword.size, tag);
   *at++ = ' ';
-  at = std::copy(path.begin(), path.end(), at);
+  at = put(at, path);
   std::memcpy(at, flags.text.data(), flags.text.size());
-  at += flags.size;
-  at = std::copy(address.begin(), address.end(), at);
+  at = put(at + flags.size, address);
   *at++ = '\r';
   *at++ = '\n';
-  out.append(line.data(), static_cast<std::size_t>(at - line.data()));
+  return at;
 }
+
+// The area lines, put together in room of a few KiB and added to the text
+// a roomful at a time, which costs less than adding each line.
+class AreaLines {
+ public:
+  explicit AreaLines(std::string& out) : out_(out) {}
+
+  void add(const Padded& keyword, std::string_view tag, std::string_view path, const Padded& flags,
+           std::string_view address) {
+    // The line and the whole room of its keyword and flags.
+    const std::size_t most =
+        2 * sizeof(Padded::text) + tag.size() + 1 + path.size() + address.size() + kEnd.size();
+    if (static_cast<std::size_t>(room_.end() - at_) < most) {
+      flush();
+    }
+    at_ = areaLine(at_, keyword, tag, path, flags, address);
+  }
+  void flush() {
+    out_.append(room_.data(), static_cast<std::size_t>(at_ - room_.data()));
+    at_ = room_.data();
+  }
+
+ private:
+  std::string& out_;
+  std::array<char, 4000> room_;
+  char* at_ = room_.data();
+};
 
 }  // namespace
 
@@ -73,23 +102,34 @@ std::string_view outboundParent(std::string_view outboundPath) {
 
 std::string squishText(const ConfigImage& image, const AreaList& alist, AddressText& addrText,
                        AddressMode mode) {
-  // Each AKA's address text, made once: the area lines name the same few
-  // entries many times.
-  std::vector<std::string> addresses;
-  addresses.reserve(image.akas.size() + 1);
-  for (std::size_t i = 0; i < std::max<std::size_t>(image.akas.size(), 1); ++i) {
-    addresses.emplace_back(addrText.format(image.aka(i), mode));
+  // Each AKA's address text, made once (the area lines name the same few
+  // entries many times), then that of an entry the table does not hold,
+  // which reads as empty: such areas are refused before anything is
+  // written.
+  const std::size_t held = std::max<std::size_t>(image.akas.size(), 1);
+  std::string addressTexts;
+  addressTexts.reserve((held + 1) * AddressText::kCapacity);
+  std::vector<std::size_t> ends;
+  ends.reserve(held + 1);
+  for (std::size_t i = 0; i <= held; ++i) {
+    addressTexts.append(addrText.format(i < held ? image.aka(i) : Aka{}, mode));
+    ends.push_back(addressTexts.size());
+  }
+  std::vector<std::string_view> addresses;
+  addresses.reserve(held + 1);
+  for (std::size_t i = 0; i <= held; ++i) {
+    const std::size_t start = i == 0 ? 0 : ends[i - 1];
+    addresses.push_back(std::string_view(addressTexts).substr(start, ends[i] - start));
   }
 
   std::string out;
-  // Room for every line at once: the header's lines are short, and each
-  // area line is its fields, the address and 24 bytes more at most.
-  std::size_t room = 1024 + image.originText.size() + image.noArcPath.size() +
-                     image.netmailPath.size() + image.outboundPath.size() * (1 + image.akas.size());
-  for (const std::size_t i : alist) {
-    const AreaRecord& area = image.areas[i];
-    room += area.tag.size() + area.path.size() + 24 + 64;
-  }
+  // Room for every line at once: the header's lines are short, and an area
+  // line holds at most its tag and path fields, 24 bytes more and an
+  // address text. Room that no line reaches is never touched.
+  constexpr std::size_t kMostAreaLine = 52 + 56 + 24 + AddressText::kCapacity;
+  const std::size_t room =
+      1024 + image.originText.size() + image.noArcPath.size() + image.netmailPath.size() +
+      image.outboundPath.size() * (1 + image.akas.size()) + alist.size() * kMostAreaLine;
   out.reserve(room);
   for (std::size_t i = 0; i < image.akas.size(); ++i) {
     if (!image.akas[i].empty()) {
@@ -121,17 +161,17 @@ std::string squishText(const ConfigImage& image, const AreaList& alist, AddressT
     }
   }
 
-  areaLine(out, kKeywords[kNetAreaType], kNetmailTag, image.netmailPath, kFlags[1], addresses[0]);
-  // An entry the table does not hold reads as empty; such areas are
-  // refused before anything is written.
-  const std::string notHeld(addrText.format(Aka{}, mode));
+  AreaLines lines(out);
+  lines.add(kKeywords[kNetAreaType], kNetmailTag, image.netmailPath, kFlags[1], addresses[0]);
+  const std::span<const AreaRecord> areas(image.areas);
   for (const std::size_t i : alist) {
-    const AreaRecord& area = image.areas[i];
+    const AreaRecord& area = areas[i];
     if (area.exported() && area.type < AreaKeywords.size()) {
-      const std::string_view address = area.aka < addresses.size() ? addresses[area.aka] : notHeld;
-      areaLine(out, kKeywords[area.type], area.tag, area.path, kFlags[area.storage], address);
+      lines.add(kKeywords[area.type], area.tag, area.path, kFlags[area.storage],
+                addresses[std::min<std::size_t>(area.aka, held)]);
     }
   }
+  lines.flush();
   return out;
 }
 

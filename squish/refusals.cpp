@@ -1,6 +1,9 @@
 #include "squish/refusals.h"
 
-#include <tuple>
+#include <algorithm>
+#include <iterator>
+#include <span>
+#include <string>
 
 #include "base/stop.h"
 #include "squish/address_text.h"
@@ -18,8 +21,9 @@ constexpr std::string_view kBreaks = " holds CR, LF or Ctrl-Z";
 // The texts of the header and the AKA table that SQUISH.CFG would hold, as
 // far as it would write each: every AKA's domain cut at its first ".", in
 // five-part mode, for the AKAs of the Address lines, the netmail line and
-// the areas written.
-void headerBreaks(const ConfigImage& image, std::vector<Refusal>& refusals) {
+// the areas written (those `written` marks).
+void headerBreaks(const ConfigImage& image, const std::vector<char>& written,
+                  std::vector<Refusal>& refusals) {
   const std::pair<std::string_view, std::string_view> fields[] = {
       {"origin", image.originText},        {"netmail path", image.netmailPath},
       {"NetFile path", image.netFilePath}, {"outbound path", image.outboundPath},
@@ -30,18 +34,9 @@ void headerBreaks(const ConfigImage& image, std::vector<Refusal>& refusals) {
       refusals.push_back({std::nullopt, "the " + std::string(name) + std::string(kBreaks)});
     }
   }
-  // An entry the table does not hold has no domain.
-  std::vector<bool> written(image.akas.size(), false);
-  for (std::size_t i = 0; i < image.akas.size(); ++i) {
-    written[i] = i == 0 || !image.akas[i].empty();
-  }
-  for (const AreaRecord& area : image.areas) {
-    if (area.exported() && area.aka < written.size()) {
-      written[area.aka] = true;
-    }
-  }
   for (std::size_t k = 0; k < written.size(); ++k) {
-    if (written[k] && breaksLine(shortDomain(image.akas[k]))) {
+    const bool used = k == 0 || !image.akas[k].empty() || written[k] != 0;
+    if (used && breaksLine(shortDomain(image.akas[k]))) {
       refusals.push_back(
           {std::nullopt, "the AKA " + std::to_string(k) + "'s domain" + std::string(kBreaks)});
     }
@@ -64,30 +59,38 @@ std::vector<Refusal> findRefusals(const ConfigImage& image) {
                                           " of its " + std::to_string(image.cutAkaTable->length) +
                                           " bytes"});
   }
-  for (std::size_t i = 0; i < image.areas.size(); ++i) {
-    const AreaRecord& area = image.areas[i];
+  // One walk of the areas: their own refusals, the AKAs that the areas
+  // written use, and the tags and paths that break their line, which come
+  // after the header's.
+  const std::size_t akas = image.akas.size();
+  std::vector<char> written(akas, 0);
+  std::vector<Refusal> breaks;
+  const std::span<const AreaRecord> areas(image.areas);
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const AreaRecord& area = areas[i];
+    const bool exported = area.exported();
     if (area.type > 4) {
       refusals.push_back(
           {i, areaName(image, i) + " has type " + std::to_string(area.type) + ", not 0 to 4"});
-    } else if (area.exported() && area.aka >= image.akas.size()) {
+    } else if (exported && area.aka >= akas) {
       refusals.push_back({i, areaName(image, i) + " uses AKA " + std::to_string(area.aka) +
-                                 ", but the AKA table holds " + std::to_string(image.akas.size())});
+                                 ", but the AKA table holds " + std::to_string(akas)});
     }
-  }
-  headerBreaks(image, refusals);
-  for (std::size_t i = 0; i < image.areas.size(); ++i) {
-    const AreaRecord& area = image.areas[i];
-    if (!area.exported()) {
+    if (!exported) {
       continue;
     }
-    for (const auto& [name, text, control] : {std::tuple{"tag", area.tag, area.controlInTag},
-                                              {"path", area.path, area.controlInPath}}) {
-      if (control && breaksLine(text)) {
-        refusals.push_back(
-            {i, "area " + std::to_string(i + 1) + ": its " + name + std::string(kBreaks)});
-      }
+    if (area.aka < akas) {
+      written[area.aka] = 1;
+    }
+    if (area.controlInTag && breaksLine(area.tag)) {
+      breaks.push_back({i, "area " + std::to_string(i + 1) + ": its tag" + std::string(kBreaks)});
+    }
+    if (area.controlInPath && breaksLine(area.path)) {
+      breaks.push_back({i, "area " + std::to_string(i + 1) + ": its path" + std::string(kBreaks)});
     }
   }
+  headerBreaks(image, written, refusals);
+  std::move(breaks.begin(), breaks.end(), std::back_inserter(refusals));
   return refusals;
 }
 
