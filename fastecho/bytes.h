@@ -62,7 +62,7 @@ struct ScannedText {
 // Bit i set for each byte i of the sixteen at `at` that is below 0x20.
 inline std::uint64_t below0x20(const std::uint8_t* at) {
   const words::Bytes16 chunk = words::load16(at);
-  return words::byteBits16(reinterpret_cast<words::Bytes16>((chunk & 0xE0) == 0));
+  return words::byteBits16(reinterpret_cast<words::Bytes16>(chunk < 0x20));
 }
 
 // A field of 16 to 64 bytes is looked at sixteen bytes at a time, the last

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -15,7 +16,7 @@ constexpr std::string_view kEnd = "\r\n";
 
 // A short fixed text in room of 16 bytes, copied whole where it is
 // written, the cursor then kept past what it holds: the keyword of each
-// Type with the blank after it, and the flags of each Storage.
+// Type with the blank after it.
 struct Padded {
   std::array<char, 16> text{};
   std::size_t size = 0;
@@ -36,57 +37,92 @@ constexpr std::array<Padded, 5> kKeywords = {
     padded(AreaKeywords[0], " "), padded(AreaKeywords[1], " "), padded(AreaKeywords[2], " "),
     padded(AreaKeywords[3], " "), padded(AreaKeywords[4], " ")};
 
-constexpr std::array<Padded, StorageLetters.size()> kFlags = [] {
-  std::array<Padded, StorageLetters.size()> out;
-  for (std::size_t storage = 0; storage < out.size(); ++storage) {
-    out[storage] = padded(" -", std::string_view(&StorageLetters[storage], 1), " -p");
-  }
-  return out;
-}();
-
 // Copies `text` to `at` and returns the end.
 char* put(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
+// What follows an area line's path: its Storage's flags, " -f -p" or
+// " -$ -p", the address and the line end, made once for each AKA and
+// copied whole from room of 112 bytes, which holds the longest.
+struct PathEnd {
+  std::array<char, 112> text{};
+  std::size_t size = 0;
+};
+static_assert(6 + AddressText::kCapacity - 1 + kEnd.size() <= sizeof(PathEnd::text));
+
+void makePathEnd(PathEnd& end, char letter, std::string_view address) {
+  char* at = end.text.data();
+  at = put(at, " -");
+  *at++ = letter;
+  at = put(at, " -p");
+  at = put(at, address);
+  at = put(at, kEnd);
+  end.size = static_cast<std::size_t>(at - end.text.data());
+}
+
 // "%s %s %s -%c -p%s": keyword, tag, path, the storage letter, the address,
 // written at `at`; returns the end.
 char* areaLine(char* at, const Padded& keyword, std::string_view tag, std::string_view path,
-               const Padded& flags, std::string_view address) {
+               const PathEnd& end) {
   std::memcpy(at, keyword.text.data(), keyword.text.size());
   at = put(at + keyword.size, tag);
   *at++ = ' ';
   at = put(at, path);
-  std::memcpy(at, flags.text.data(), flags.text.size());
-  at = put(at + flags.size, address);
-  *at++ = '\r';
-  *at++ = '\n';
-  return at;
+  std::memcpy(at, end.text.data(), end.text.size());
+  return at + end.size;
 }
 
-// The area lines, put together in room of a few KiB and added to the text
-// a roomful at a time, which costs less than adding each line.
-class AreaLines {
+// The lines of the text, put together in room of a few KiB and added to
+// the text a roomful at a time, which costs less than adding each piece.
+class Lines {
  public:
-  explicit AreaLines(std::string& out) : out_(out) {}
+  explicit Lines(std::string& out) : out_(out) {}
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+  ~Lines() { flush(); }
 
-  void add(const Padded& keyword, std::string_view tag, std::string_view path, const Padded& flags,
-           std::string_view address) {
-    // The line and the whole room of its keyword and flags.
+  // A line of `pieces` and the line end.
+  void line(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = kEnd.size();
+    for (const std::string_view piece : pieces) {
+      size += piece.size();
+    }
+    if (static_cast<std::size_t>(room_.end() - at_) < size) {
+      flush();
+    }
+    if (size > room_.size()) {
+      for (const std::string_view piece : pieces) {
+        out_.append(piece);
+      }
+      out_.append(kEnd);
+      return;
+    }
+    for (const std::string_view piece : pieces) {
+      at_ = put(at_, piece);
+    }
+    at_ = put(at_, kEnd);
+  }
+
+  // An area line: its keyword and flags copied whole from their rooms, and
+  // at most its tag and path fields, 24 bytes more and an address text.
+  void areaLine(const Padded& keyword, std::string_view tag, std::string_view path,
+                const PathEnd& end) {
     const std::size_t most =
-        2 * sizeof(Padded::text) + tag.size() + 1 + path.size() + address.size() + kEnd.size();
+        sizeof(Padded::text) + tag.size() + 1 + path.size() + sizeof(PathEnd::text);
     if (static_cast<std::size_t>(room_.end() - at_) < most) {
       flush();
     }
-    at_ = areaLine(at_, keyword, tag, path, flags, address);
+    at_ = tolvane::areaLine(at_, keyword, tag, path, end);
   }
+
+ private:
   void flush() {
     out_.append(room_.data(), static_cast<std::size_t>(at_ - room_.data()));
     at_ = room_.data();
   }
 
- private:
   std::string& out_;
   std::array<char, 4000> room_;
   char* at_ = room_.data();
@@ -131,47 +167,59 @@ std::string squishText(const ConfigImage& image, const AreaList& alist, AddressT
       1024 + image.originText.size() + image.noArcPath.size() + image.netmailPath.size() +
       image.outboundPath.size() * (1 + image.akas.size()) + alist.size() * kMostAreaLine;
   out.reserve(room);
-  for (std::size_t i = 0; i < image.akas.size(); ++i) {
-    if (!image.akas[i].empty()) {
-      out.append("Address ").append(addresses[i]).append(kEnd);
-    }
-  }
-  if (image.mailers.has(Mailer::BinkleyTerm)) {
-    out.append("BinkPoint").append(kEnd);
-  }
-  out.append("Compress compress.cfg").append(kEnd);
-  out.append("NetFile ").append(image.netFilePath).append(kEnd);
-  if (!image.noArcPath.empty()) {
-    out.append("NetFile NoArc ").append(image.noArcPath).append(kEnd);
-  }
-  out.append("Origin ").append(image.originText).append(kEnd);
-  out.append("OutBound ").append(image.outboundPath).append(kEnd);
-
-  if (mode == AddressMode::FiveD) {
-    const std::string_view parent = outboundParent(image.outboundPath);
-    for (std::size_t i = 1; i < image.akas.size(); ++i) {
-      const Aka& aka = image.akas[i];
-      const std::string_view domain = shortDomain(aka);
-      if (aka.empty() || domain.empty()) {
-        continue;
+  {
+    Lines lines(out);
+    for (std::size_t i = 0; i < image.akas.size(); ++i) {
+      if (!image.akas[i].empty()) {
+        lines.line({"Address ", addresses[i]});
       }
-      char zone[5];
-      out.append("Outbound ").append(parent).append(domain).append(" ");
-      out.append(zone, writeDecimal(zone, aka.address.zone)).append(kEnd);
     }
-  }
+    if (image.mailers.has(Mailer::BinkleyTerm)) {
+      lines.line({"BinkPoint"});
+    }
+    lines.line({"Compress compress.cfg"});
+    lines.line({"NetFile ", image.netFilePath});
+    if (!image.noArcPath.empty()) {
+      lines.line({"NetFile NoArc ", image.noArcPath});
+    }
+    lines.line({"Origin ", image.originText});
+    lines.line({"OutBound ", image.outboundPath});
 
-  AreaLines lines(out);
-  lines.add(kKeywords[kNetAreaType], kNetmailTag, image.netmailPath, kFlags[1], addresses[0]);
-  const std::span<const AreaRecord> areas(image.areas);
-  for (const std::size_t i : alist) {
-    const AreaRecord& area = areas[i];
-    if (area.exported() && area.type < AreaKeywords.size()) {
-      lines.add(kKeywords[area.type], area.tag, area.path, kFlags[area.storage],
-                addresses[std::min<std::size_t>(area.aka, held)]);
+    if (mode == AddressMode::FiveD) {
+      const std::string_view parent = outboundParent(image.outboundPath);
+      for (std::size_t i = 1; i < image.akas.size(); ++i) {
+        const Aka& aka = image.akas[i];
+        const std::string_view domain = shortDomain(aka);
+        if (aka.empty() || domain.empty()) {
+          continue;
+        }
+        char zone[5];
+        lines.line({"Outbound ", parent, domain, " ",
+                    std::string_view(zone, writeDecimal(zone, aka.address.zone))});
+      }
+    }
+
+    // What follows the path on the lines of each Storage written (1 and
+    // 2) and each AKA.
+    std::vector<PathEnd> pathEnds;
+    pathEnds.reserve(2 * (held + 1));
+    for (const std::size_t storage : {1, 2}) {
+      for (const std::string_view address : addresses) {
+        makePathEnd(pathEnds.emplace_back(), StorageLetters[storage], address);
+      }
+    }
+    lines.areaLine(kKeywords[kNetAreaType], kNetmailTag, image.netmailPath, pathEnds[0]);
+    const std::span<const AreaRecord> areas(image.areas);
+    const std::span<const PathEnd> ends(pathEnds);
+    for (const std::size_t i : alist) {
+      const AreaRecord& area = areas[i];
+      if (area.exported() && area.type < AreaKeywords.size()) {
+        lines.areaLine(
+            kKeywords[area.type], area.tag, area.path,
+            ends[(area.storage - 1u) * (held + 1) + std::min<std::size_t>(area.aka, held)]);
+      }
     }
   }
-  lines.flush();
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/stop.h"
+#include "base/vector16.h"
 #include "fastecho/area_keywords.h"
 #include "fastecho/checks.h"
 
@@ -41,10 +42,14 @@ int compareDescriptions(std::string_view a, std::string_view b) {
 // DupeArea, BadArea, and a Type without a keyword (which is refused) after
 // them all. This refines FastEcho's comparison, whose first step orders the
 // keywords' first letters descending and takes types 0 and 2 for equal.
-unsigned typeRank(std::uint8_t type) {
-  static constexpr unsigned kRanks[] = {1, 0, 2, 4, 3};
-  return type < std::size(kRanks) ? kRanks[type] : std::size(kRanks);
-}
+constexpr std::array<std::uint8_t, 256> kTypeRanks = [] {
+  std::array<std::uint8_t, 256> ranks{};
+  ranks.fill(5);
+  for (const auto& [type, rank] : {std::pair{0, 1}, {1, 0}, {2, 2}, {3, 4}, {4, 3}}) {
+    ranks[type] = static_cast<std::uint8_t>(rank);
+  }
+  return ranks;
+}();
 
 // A description folded for the order: its bytes with a to z as A to Z, then
 // zeros to the end of the room, which holds the longest description of
@@ -63,25 +68,26 @@ std::uint64_t ordinal(std::uint64_t word) {
 // The number of a type's rank and group: six ranks, 256 groups each.
 constexpr std::size_t kOrders = 6 * 256;
 
-// Folds `text` into `folded`, copied sixteen bytes at a time, the last
-// sixteen overlapping the ones before.
+// Folds `text` into `folded`: copied sixteen bytes at a time, the last
+// sixteen overlapping the ones before (a text of fewer a byte at a time),
+// and folded where it lies.
 void fold(std::string_view text, Folded& folded) {
-  std::array<unsigned char, sizeof(Folded)> bytes{};
+  folded = {};
+  auto* const bytes = reinterpret_cast<unsigned char*>(folded.data());
   const std::size_t size = std::min(text.size(), sizeof(Folded));
-  std::size_t at = 0;
-  for (; at + 16 <= size; at += 16) {
-    std::memcpy(bytes.data() + at, text.data() + at, 16);
-  }
-  if (at < size && size >= 16) {
-    std::memcpy(bytes.data() + size - 16, text.data() + size - 16, 16);
+  if (size < 16) {
+    std::copy_n(text.begin(), size, bytes);
   } else {
-    std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
-              text.begin() + static_cast<std::ptrdiff_t>(size), bytes.begin() + at);
+    // The room holds four pieces of sixteen: those before the last.
+    for (std::size_t at = 0; at < 48 && at + 16 < size; at += 16) {
+      std::memcpy(bytes + at, text.data() + at, 16);
+    }
+    std::memcpy(bytes + size - 16, text.data() + size - 16, 16);
   }
-  for (unsigned char& b : bytes) {
-    b = ordered(static_cast<char>(b));
+  for (std::size_t i = 0; i < sizeof(Folded); ++i) {
+    bytes[i] = static_cast<unsigned char>(
+        bytes[i] - (static_cast<unsigned char>(bytes[i] - 'a') < 26 ? 0x20 : 0));
   }
-  std::memcpy(folded.data(), bytes.data(), sizeof folded);
 }
 
 // An area of a group as the sort moves it: the ordinal of the first eight
@@ -98,13 +104,18 @@ struct Entry {
 // length.
 void addGroup(const Folded* texts, std::span<const std::uint32_t> group,
               std::vector<Entry>& entries, AreaList& alist) {
+  // Which bits of each number differ between the first text and any
+  // other, two numbers at a time.
   const Folded& one = texts[group.front()];
-  Folded differ{};
+  std::array<words::Words16, sizeof(Folded) / 16> bits{};
   for (const std::uint32_t area : group) {
-    for (std::size_t w = 0; w < differ.size(); ++w) {
-      differ[w] |= texts[area][w] ^ one[w];
+    for (std::size_t k = 0; k < bits.size(); ++k) {
+      bits[k] |=
+          words::load16words(texts[area].data() + 2 * k) ^ words::load16words(one.data() + 2 * k);
     }
   }
+  Folded differ;
+  std::memcpy(differ.data(), bits.data(), sizeof differ);
   const auto differs = [](std::uint64_t bits) { return bits != 0; };
   const std::size_t first = static_cast<std::size_t>(
       std::find_if(differ.begin(), differ.end(), differs) - differ.begin());
@@ -190,9 +201,10 @@ AreaList orderAreas(const ConfigImage& image) {
   const auto orders = std::make_unique_for_overwrite<std::uint16_t[]>(count);
   std::vector<std::uint32_t> sizes(kOrders, 0);
   std::vector<std::uint16_t> used;
+  const std::span<const AreaRecord> areas(image.areas);
   for (std::size_t i = 0; i < count; ++i) {
-    const AreaRecord& area = image.areas[i];
-    orders[i] = static_cast<std::uint16_t>(typeRank(area.type) * 256u + area.group);
+    const AreaRecord& area = areas[i];
+    orders[i] = static_cast<std::uint16_t>(kTypeRanks[area.type] * 256u + area.group);
     if (sizes[orders[i]]++ == 0) {
       used.push_back(orders[i]);
     }

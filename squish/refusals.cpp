@@ -4,6 +4,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "base/stop.h"
 #include "squish/address_text.h"
@@ -17,6 +18,32 @@ std::string areaName(const ConfigImage& image, std::size_t i) {
 }
 
 constexpr std::string_view kBreaks = " holds CR, LF or Ctrl-Z";
+
+// Area i's refusals: its Type without a keyword, or the AKA the table does
+// not hold that it is exported on; and, after the header's, its tag or
+// path that holds a CR, LF or Ctrl-Z. Made apart from the walk of the
+// areas, which calls it for the few areas that may be refused.
+[[gnu::noinline]] void areaRefusals(const ConfigImage& image, std::size_t i,
+                                    std::vector<Refusal>& refusals, std::vector<Refusal>& breaks) {
+  const AreaRecord& area = image.areas[i];
+  if (area.type > 4) {
+    refusals.push_back(
+        {i, areaName(image, i) + " has type " + std::to_string(area.type) + ", not 0 to 4"});
+  } else if (area.exported() && area.aka >= image.akas.size()) {
+    refusals.push_back({i, areaName(image, i) + " uses AKA " + std::to_string(area.aka) +
+                               ", but the AKA table holds " + std::to_string(image.akas.size())});
+  }
+  if (!area.exported()) {
+    return;
+  }
+  for (const auto& [what, text, control] :
+       {std::tuple{"tag", area.tag, area.controlInTag}, {"path", area.path, area.controlInPath}}) {
+    if (control && breaksLine(text)) {
+      breaks.push_back(
+          {i, "area " + std::to_string(i + 1) + ": its " + what + std::string(kBreaks)});
+    }
+  }
+}
 
 // The texts of the header and the AKA table that SQUISH.CFG would hold, as
 // far as it would write each: every AKA's domain cut at its first ".", in
@@ -59,9 +86,8 @@ std::vector<Refusal> findRefusals(const ConfigImage& image) {
                                           " of its " + std::to_string(image.cutAkaTable->length) +
                                           " bytes"});
   }
-  // One walk of the areas: their own refusals, the AKAs that the areas
-  // written use, and the tags and paths that break their line, which come
-  // after the header's.
+  // One walk of the areas: the AKAs that the areas written use, and the
+  // areas that may be refused (most are not), each looked at closer.
   const std::size_t akas = image.akas.size();
   std::vector<char> written(akas, 0);
   std::vector<Refusal> breaks;
@@ -69,24 +95,12 @@ std::vector<Refusal> findRefusals(const ConfigImage& image) {
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const AreaRecord& area = areas[i];
     const bool exported = area.exported();
-    if (area.type > 4) {
-      refusals.push_back(
-          {i, areaName(image, i) + " has type " + std::to_string(area.type) + ", not 0 to 4"});
-    } else if (exported && area.aka >= akas) {
-      refusals.push_back({i, areaName(image, i) + " uses AKA " + std::to_string(area.aka) +
-                                 ", but the AKA table holds " + std::to_string(akas)});
-    }
-    if (!exported) {
-      continue;
-    }
-    if (area.aka < akas) {
+    if (exported && area.aka < akas) {
       written[area.aka] = 1;
     }
-    if (area.controlInTag && breaksLine(area.tag)) {
-      breaks.push_back({i, "area " + std::to_string(i + 1) + ": its tag" + std::string(kBreaks)});
-    }
-    if (area.controlInPath && breaksLine(area.path)) {
-      breaks.push_back({i, "area " + std::to_string(i + 1) + ": its path" + std::string(kBreaks)});
+    if (area.type > 4 ||
+        (exported && (area.aka >= akas || area.controlInTag || area.controlInPath))) {
+      areaRefusals(image, i, refusals, breaks);
     }
   }
   headerBreaks(image, written, refusals);
