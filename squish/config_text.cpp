@@ -43,14 +43,17 @@ char* put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-// What follows an area line's path: its Storage's flags, " -f -p" or
-// " -$ -p", the address and the line end, made once for each AKA and
-// copied whole from room of 112 bytes, which holds the longest.
+// The flags before an area line's address: " -f -p" or " -$ -p".
+constexpr std::size_t kFlagsSize = 6;
+
+// What follows an area line's path: its Storage's flags, the address and
+// the line end, made once for each AKA and copied whole from room of 112
+// bytes, which holds the longest.
 struct PathEnd {
   std::array<char, 112> text{};
   std::size_t size = 0;
 };
-static_assert(6 + AddressText::kCapacity - 1 + kEnd.size() <= sizeof(PathEnd::text));
+static_assert(kFlagsSize + AddressText::kCapacity - 1 + kEnd.size() <= sizeof(PathEnd::text));
 
 void makePathEnd(PathEnd& end, char letter, std::string_view address) {
   char* at = end.text.data();
@@ -138,25 +141,24 @@ std::string_view outboundParent(std::string_view outboundPath) {
 
 std::string squishText(const ConfigImage& image, const AreaList& alist, AddressText& addrText,
                        AddressMode mode) {
-  // Each AKA's address text, made once (the area lines name the same few
-  // entries many times), then that of an entry the table does not hold,
-  // which reads as empty: such areas are refused before anything is
-  // written.
+  // What follows the path on the lines of each AKA, made once (the area
+  // lines name the same few entries many times), for each Storage written:
+  // *.MSG (1) at 2 * i and Squish (2) at 2 * i + 1; last, those of an entry
+  // the table does not hold, which reads as empty (such areas are refused
+  // before anything is written). Each holds its AKA's address text after
+  // the flags, for the Address lines too.
   const std::size_t held = std::max<std::size_t>(image.akas.size(), 1);
-  std::string addressTexts;
-  addressTexts.reserve((held + 1) * AddressText::kCapacity);
-  std::vector<std::size_t> ends;
-  ends.reserve(held + 1);
+  std::vector<PathEnd> pathEnds;
+  pathEnds.reserve(2 * (held + 1));
   for (std::size_t i = 0; i <= held; ++i) {
-    addressTexts.append(addrText.format(i < held ? image.aka(i) : Aka{}, mode));
-    ends.push_back(addressTexts.size());
+    const std::string_view address = addrText.format(i < held ? image.aka(i) : Aka{}, mode);
+    makePathEnd(pathEnds.emplace_back(), StorageLetters[1], address);
+    makePathEnd(pathEnds.emplace_back(), StorageLetters[2], address);
   }
-  std::vector<std::string_view> addresses;
-  addresses.reserve(held + 1);
-  for (std::size_t i = 0; i <= held; ++i) {
-    const std::size_t start = i == 0 ? 0 : ends[i - 1];
-    addresses.push_back(std::string_view(addressTexts).substr(start, ends[i] - start));
-  }
+  const auto addressOf = [&pathEnds](std::size_t i) {
+    const PathEnd& end = pathEnds[2 * i];
+    return std::string_view(end.text.data() + kFlagsSize, end.size - kFlagsSize - kEnd.size());
+  };
 
   std::string out;
   // Room for every line at once: the header's lines are short, and an area
@@ -171,7 +173,7 @@ std::string squishText(const ConfigImage& image, const AreaList& alist, AddressT
     Lines lines(out);
     for (std::size_t i = 0; i < image.akas.size(); ++i) {
       if (!image.akas[i].empty()) {
-        lines.line({"Address ", addresses[i]});
+        lines.line({"Address ", addressOf(i)});
       }
     }
     if (image.mailers.has(Mailer::BinkleyTerm)) {
@@ -199,24 +201,14 @@ std::string squishText(const ConfigImage& image, const AreaList& alist, AddressT
       }
     }
 
-    // What follows the path on the lines of each Storage written (1 and
-    // 2) and each AKA.
-    std::vector<PathEnd> pathEnds;
-    pathEnds.reserve(2 * (held + 1));
-    for (const std::size_t storage : {1, 2}) {
-      for (const std::string_view address : addresses) {
-        makePathEnd(pathEnds.emplace_back(), StorageLetters[storage], address);
-      }
-    }
     lines.areaLine(kKeywords[kNetAreaType], kNetmailTag, image.netmailPath, pathEnds[0]);
     const std::span<const AreaRecord> areas(image.areas);
     const std::span<const PathEnd> ends(pathEnds);
     for (const std::size_t i : alist) {
       const AreaRecord& area = areas[i];
       if (area.exported() && area.type < AreaKeywords.size()) {
-        lines.areaLine(
-            kKeywords[area.type], area.tag, area.path,
-            ends[(area.storage - 1u) * (held + 1) + std::min<std::size_t>(area.aka, held)]);
+        lines.areaLine(kKeywords[area.type], area.tag, area.path,
+                       ends[2 * std::min<std::size_t>(area.aka, held) + area.storage - 1u]);
       }
     }
   }

@@ -136,12 +136,12 @@ char* putText(char* to, std::string_view text) {
 // second overlapping the first, which costs less than a call of memcpy.
 char* putLink(char* to, std::string_view link) {
   const std::size_t size = link.size();
-  if (size >= 16 && size <= 32) {
-    std::memcpy(to, link.data(), 16);
-    std::memcpy(to + size - 16, link.data() + size - 16, 16);
-  } else if (size >= 8 && size < 16) {
+  if (size - 8 < 8) {
     std::memcpy(to, link.data(), 8);
     std::memcpy(to + size - 8, link.data() + size - 8, 8);
+  } else if (size - 16 <= 16) {
+    std::memcpy(to, link.data(), 16);
+    std::memcpy(to + size - 16, link.data() + size - 16, 16);
   } else {
     std::memcpy(to, link.data(), size);
   }
@@ -192,13 +192,26 @@ bool declared(const AreaRecord& area) {
 // first after it).
 std::vector<std::optional<std::size_t>> tagTwins(const ConfigImage& image) {
   // The tags as they are, hashed and compared with a to z as A to Z.
+  // The hash takes eight bytes at a time with bit 5 of each cleared, which
+  // a to z and A to Z differ in (so do a few other pairs, which the
+  // comparison tells apart); the last eight overlap the ones before.
   struct UpperHash {
     std::size_t operator()(std::string_view tag) const {
-      std::size_t hash = 14695981039346656037u;
-      for (const char c : tag) {
-        hash = (hash ^ static_cast<unsigned char>(upperLetter(c))) * 1099511628211u;
+      constexpr std::uint64_t kNoCase = ~std::uint64_t{0x2020202020202020};
+      std::uint64_t hash = tag.size();
+      if (tag.size() < 8) {
+        for (const char c : tag) {
+          hash = (hash ^ (static_cast<unsigned char>(c) & 0xDF)) * 0x100000001B3;
+        }
+        return static_cast<std::size_t>(hash);
       }
-      return hash;
+      for (std::size_t at = 0; at < tag.size(); at += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, tag.data() + std::min(at, tag.size() - 8), sizeof bytes);
+        hash = (hash ^ (bytes & kNoCase)) * 0x9E3779B97F4A7C15;
+        hash ^= hash >> 29;
+      }
+      return static_cast<std::size_t>(hash);
     }
   };
   struct UpperEqual {
