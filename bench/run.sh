@@ -1,8 +1,9 @@
 #!/bin/sh
-# make bench: builds tolvane for release in build-bench/, makes three inputs
-# with the fixture builder (the largest FASTECHO.CFG the loader takes, one of
-# half its size, one of a single area), and sets a whole run of `tolvane -5d`
-# against two others on the largest input:
+# make bench: builds the programs for release in build-bench/, makes six
+# inputs with the fixture builder (bench/mkbench.cpp: the largest revision-5
+# FASTECHO.CFG the loader takes, one of half its size, one of a single area,
+# a hub's, and two revision-6 systems), and sets a whole run of
+# `tolvane -5d` against two others on the largest input:
 #   floor  the least any program can do for the job (bench/floor.c): one read
 #          of the input, then the same safe replacement of SQUISH.CFG with as
 #          many bytes as tolvane writes

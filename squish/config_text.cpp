@@ -39,7 +39,9 @@ constexpr std::array<Padded, 5> kKeywords = {
 
 // Copies `text` to `at` and returns the end.
 char* put(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
+  if (!text.empty()) {  // an empty view may hold no pointer, which memcpy must not take
+    std::memcpy(at, text.data(), text.size());
+  }
   return at + text.size();
 }
 
@@ -65,14 +67,22 @@ void makePathEnd(PathEnd& end, char letter, std::string_view address) {
   end.size = static_cast<std::size_t>(at - end.text.data());
 }
 
+// Copies a text of the model to `at` and returns the end. The model's
+// texts point into their fields, so an empty one holds a pointer too and
+// needs no test before memcpy.
+char* putField(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
 // "%s %s %s -%c -p%s": keyword, tag, path, the storage letter, the address,
-// written at `at`; returns the end.
+// written at `at`; returns the end. The tag and the path are the model's.
 char* areaLine(char* at, const Padded& keyword, std::string_view tag, std::string_view path,
                const PathEnd& end) {
   std::memcpy(at, keyword.text.data(), keyword.text.size());
-  at = put(at + keyword.size, tag);
+  at = putField(at + keyword.size, tag);
   *at++ = ' ';
-  at = put(at, path);
+  at = putField(at, path);
   std::memcpy(at, end.text.data(), end.text.size());
   return at + end.size;
 }

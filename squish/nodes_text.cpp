@@ -127,7 +127,9 @@ constexpr std::size_t kMostLinkText = 1 + kAddressTextSize;
 
 // Copies `text` to `to` and returns the end.
 char* putText(char* to, std::string_view text) {
-  std::memcpy(to, text.data(), text.size());
+  if (!text.empty()) {  // an empty view may hold no pointer, which memcpy must not take
+    std::memcpy(to, text.data(), text.size());
+  }
   return to + text.size();
 }
 
