@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace tolvane {
@@ -69,9 +70,14 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   records = std::min(records, image.nodes.size());
   // The nodes by their address, and each node's bitmap: its record's own,
   // or the union of its records' for a node of several.
-  std::unordered_map<std::uint64_t, std::size_t> byAddress;
+  // The table's entries taken from one store that grows and is given back
+  // whole.
+  std::pmr::monotonic_buffer_resource store;
+  std::pmr::unordered_map<std::uint64_t, std::size_t> byAddress(&store);
   byAddress.reserve(records);
   std::vector<std::span<const std::uint8_t>> bits;
+  bits.reserve(records);
+  nodes_.reserve(records);
   std::vector<std::vector<std::uint8_t>> unions;
   for (std::size_t r = 0; r < records; ++r) {
     const NodeRecord& record = image.nodes[r];

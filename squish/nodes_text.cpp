@@ -798,10 +798,23 @@ void NodesPlan::writeNodes() {
     }
   }
   const auto& nodes = in_.nodes.nodes();
+  // Each Password line put together in room of its most: the keyword, a
+  // link text, a blank, a password of at most nine bytes and the line end.
+  std::array<char, 8 + kMostLinkText + 1 + 9 + 2> passwordLine;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    if (nodePlans_[n].password) {
-      out.append("Password").append(linkTexts_[n]).append(" ").append(nodes[n].password).append(e);
+    if (!nodePlans_[n].password) {
+      continue;
     }
+    const std::string_view password = nodes[n].password;
+    if (linkTexts_[n].size() + password.size() > kMostLinkText + 9) {
+      out.append("Password").append(linkTexts_[n]).append(" ").append(password).append(e);
+      continue;
+    }
+    char* at = putText(passwordLine.data(), "Password");
+    at = putText(at, linkTexts_[n]);
+    *at++ = ' ';
+    at = putText(putText(at, password), e);
+    addBytes(out, passwordLine.data(), static_cast<std::size_t>(at - passwordLine.data()));
   }
   // Each usable packer entry's nodes, in node order.
   std::vector<std::vector<std::uint16_t>> packed(in_.image.packers.size());
