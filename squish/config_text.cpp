@@ -88,13 +88,13 @@ char* areaLine(char* at, const Padded& keyword, std::string_view tag, std::strin
 }
 
 // The lines of the text, put together in room of a few KiB and added to
-// the text a roomful at a time, which costs less than adding each piece.
+// the text a roomful at a time, which costs less than adding each piece;
+// flush adds what the room holds.
 class Lines {
  public:
   explicit Lines(std::string& out) : out_(out) {}
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
-  ~Lines() { flush(); }
 
   // A line of `pieces` and the line end.
   void line(std::initializer_list<std::string_view> pieces) {
@@ -118,8 +118,8 @@ class Lines {
     at_ = put(at_, kEnd);
   }
 
-  // An area line: its keyword and flags copied whole from their rooms, and
-  // at most its tag and path fields, 24 bytes more and an address text.
+  // An area line: its keyword and its path's end copied whole from their
+  // rooms, its tag and path as they are.
   void areaLine(const Padded& keyword, std::string_view tag, std::string_view path,
                 const PathEnd& end) {
     const std::size_t most =
@@ -127,15 +127,20 @@ class Lines {
     if (static_cast<std::size_t>(room_.end() - at_) < most) {
       flush();
     }
+    if (most > room_.size()) {
+      line({std::string_view(keyword.text.data(), keyword.size), tag, " ", path,
+            std::string_view(end.text.data(), end.size - kEnd.size())});
+      return;
+    }
     at_ = tolvane::areaLine(at_, keyword, tag, path, end);
   }
 
- private:
   void flush() {
     out_.append(room_.data(), static_cast<std::size_t>(at_ - room_.data()));
     at_ = room_.data();
   }
 
+ private:
   std::string& out_;
   std::array<char, 4000> room_;
   char* at_ = room_.data();
@@ -221,6 +226,7 @@ std::string squishText(const ConfigImage& image, const AreaList& alist, AddressT
                        ends[2 * std::min<std::size_t>(area.aka, held) + area.storage - 1u]);
       }
     }
+    lines.flush();
   }
   return out;
 }
