@@ -18,4 +18,10 @@ inline Bytes16 load16(const std::uint8_t* at) {
   return bytes;
 }
 
+inline Words16 load16words(const std::uint64_t* at) {
+  Words16 words;
+  std::memcpy(&words, at, sizeof words);
+  return words;
+}
+
 }  // namespace tolvane::words

@@ -1,8 +1,9 @@
 #!/bin/sh
-# make bench: builds tolvane for release in build-bench/, makes three inputs
-# with the fixture builder (the largest FASTECHO.CFG the loader takes, one of
-# half its size, one of a single area), and sets a whole run of `tolvane -5d`
-# against two others on the largest input:
+# make bench: builds the programs for release in build-bench/, makes six
+# inputs with the fixture builder (bench/mkbench.cpp: the largest revision-5
+# FASTECHO.CFG the loader takes, one of half its size, one of a single area,
+# a hub's, and two revision-6 systems), and sets a whole run of
+# `tolvane -5d` against two others on the largest input:
 #   floor  the least any program can do for the job (bench/floor.c): one read
 #          of the input, then the same safe replacement of SQUISH.CFG with as
 #          many bytes as tolvane writes
@@ -13,7 +14,12 @@
 # adds. Then, on an input like a large hub's (every area an echo area linked
 # to 5 to 20 of 214 real nodes), tolvane-nodes against tolvane -5d on the
 # same input: the instructions each link written costs beyond tolvane's own
-# run, and peak memory. Prints the results as markdown tables.
+# run, and peak memory. Then the same for revision 6: tolvane6 on a system
+# like a large hub's (4096 areas, 1024 nodes, 32 AKAs, 20 links an area)
+# and on one of 400 areas made the same way, the instructions per area of
+# each, tolvane-nodes on the large one against tolvane6, and the peak
+# memory of tolvane and tolvane6 against their inputs' sizes. Prints the
+# results as markdown tables.
 #   BENCH_PAIRS     alternating timed pairs (default 41, at least 30)
 #   BENCH_TMPFS     the tmpfs folder to work in (default /dev/shm)
 #   BENCH_DISK      the folder on disk to work in (default build-bench)
@@ -35,6 +41,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 tolvane=$root/build-bench/tolvane
+tolvane6=$root/build-bench/tolvane6
 nodes=$root/build-bench/tolvane-nodes
 floor=$root/build-bench/bench/floor
 pairclock=$root/build-bench/bench/pairclock
@@ -54,17 +61,36 @@ tmpfs=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/tolvane-bench.XXXXXX")
 disk=$(mktemp -d "${BENCH_DISK:-$root/build-bench}/tolvane-bench.XXXXXX")
 trap 'rm -rf "$tmpfs" "$disk"' EXIT INT TERM
 for place in "$tmpfs" "$disk"; do
-  mkdir -p "$place/largest" "$place/half" "$place/one" "$place/hub" \
-    "$place/run-tolvane" "$place/run-floor" "$place/run-cp" "$place/run-hub"
-  build-bench/bench/mkbench "$place/largest" "$place/one" "$place/half" "$place/hub"
+  mkdir -p "$place/largest" "$place/half" "$place/one" "$place/hub" "$place/system6" \
+    "$place/small6" "$place/run-tolvane" "$place/run-floor" "$place/run-cp" "$place/run-hub" \
+    "$place/run-six"
+  build-bench/bench/mkbench "$place/largest" "$place/one" "$place/half" "$place/hub" \
+    "$place/system6" "$place/small6"
 done
 areas_largest=399
 areas_half=200
+areas_system6=4096
+areas_small6=400
+# The bounds, against the figures before the model of FASTECHO.CFG
+# (bench/RESULTS.md): tolvane -5d on the largest input at most 1.3 times
+# its 240566 instructions then; tolvane6 on the revision-6 system at most
+# 1.25 times the instructions per area of the 400-area one; a link of
+# tolvane-nodes beyond tolvane6 at most 1.25 times the 59 (first run) and
+# 58 (second run) of the hub then; the peak memory of tolvane and tolvane6
+# at most twice the input's size and 2 MiB.
+bound_largest=312735
+bound_per_area=1.25
+bound_link_first=73.75
+bound_link_second=72.5
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 met() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "yes" : "no") }'; }
 signed() { awk -v v="$1" 'BEGIN { printf "%+d", v }'; }
 per_area() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.0f", (a - b) / n }'; }
+per_unit() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f", (a - b) / n }'; }
+# Peak memory allowed for an input of $1 bytes, in KiB: twice its size and
+# 2 MiB.
+memory_bound() { awk -v s="$1" 'BEGIN { printf "%d", (2 * s + 2097152) / 1024 }'; }
 
 # Instructions of a whole run, from the first one of the process to exit.
 instructions() {
@@ -107,6 +133,8 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 compiler=$(c++ --version | head -n 1)
 cp_version=$("$cp_bin" --version | head -n 1)
 size=$(wc -c <"$tmpfs/largest/FASTECHO.CFG")
+size6=$(wc -c <"$tmpfs/system6/FASTECHO.CFG")
+size_small6=$(wc -c <"$tmpfs/small6/FASTECHO.CFG")
 report=$tmpfs/report
 {
   echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Linux $(uname -r); $compiler; $cp_version."
@@ -115,7 +143,11 @@ report=$tmpfs/report
     "extension data and trailing bytes; one-area: one node, one area. Hub: the largest's" \
     "header, AKAs, extension data and trailing bytes, $areas_largest echo areas (16 of them" \
     "passthrough), each linked to 5 to 20 of 214 real nodes (each with a password, a flavour" \
-    "and a packer of four, or none)."
+    "and a packer of four, or none)." \
+    "Revision 6: a system of $areas_system6 areas, 1024 nodes and 32 AKAs ($size6 bytes), each" \
+    "area linked to 20 nodes, with tags, paths and descriptions of many lengths, passwords," \
+    "packers and flavours; and one of $areas_small6 areas and 100 nodes made the same way" \
+    "($size_small6 bytes)."
 } >"$report"
 
 for place in "$tmpfs" "$disk"; do
@@ -175,8 +207,8 @@ for place in "$tmpfs" "$disk"; do
   if [ "$place" = "$tmpfs" ]; then
     where="a tmpfs folder ($(dirname "$place"))"
     t_wall="≤ 1.1x" m_wall=$(met "$wall_floor_ratio" 1.1)
-    t_ir="≤ 6x" m_ir=$(met "$ir_ratio" 6)
-    t_rss="≤ +256 KiB" m_rss=$(met "$rss_extra" 256)
+    t_ir="≤ $bound_largest" m_ir=$(met "$ir_tolvane" "$bound_largest")
+    t_rss="≤ $(memory_bound "$size") KiB" m_rss=$(met "$rss_tolvane" "$(memory_bound "$size")")
     t_area="flat, ≤ 600" m_area=$flat
   else
     where="a folder on disk ($(dirname "$place"), $kind)"
@@ -247,34 +279,101 @@ for place in "$tmpfs" "$disk"; do
   per_link_again=$(per_area "$ir_hub_again" "$ir_hub_tolvane" "$links")
   rss_hub_extra=$((rss_hub_nodes - rss_hub_tolvane))
   rss_hub_extra_again=$((rss_hub_again - rss_hub_tolvane))
-  if [ "$place" = "$tmpfs" ]; then
-    t_link="≤ 60" m_link=$(met "$per_link" 60) m_link_again=$(met "$per_link_again" 60)
-    t_hub_rss="≤ +256 KiB" m_hub_rss=$(met "$rss_hub_extra" 256)
-    m_hub_rss_again=$(met "$rss_hub_extra_again" 256)
-  else
-    t_link="" m_link="" m_link_again="" t_hub_rss="" m_hub_rss="" m_hub_rss_again=""
-  fi
   {
     echo
     echo "| hub input, $links links written | tolvane -5d | tolvane-nodes, first run |" \
-      "each link beyond tolvane | target | met | tolvane-nodes, second run |" \
-      "each link beyond tolvane | met |"
-    echo "| --- | ---: | ---: | ---: | --- | --- | ---: | ---: | --- |"
-    echo "| instructions (callgrind) | $ir_hub_tolvane | $ir_hub_nodes | $per_link | $t_link |" \
-      "$m_link | $ir_hub_again | $per_link_again | $m_link_again |"
+      "each link beyond tolvane | tolvane-nodes, second run | each link beyond tolvane |"
+    echo "| --- | ---: | ---: | ---: | ---: | ---: |"
+    echo "| instructions (callgrind) | $ir_hub_tolvane | $ir_hub_nodes | $per_link |" \
+      "$ir_hub_again | $per_link_again |"
     echo "| $mem_row | $rss_hub_tolvane KiB | $rss_hub_nodes KiB |" \
-      "$(signed "$rss_hub_extra") KiB | $t_hub_rss | $m_hub_rss | $rss_hub_again KiB |" \
-      "$(signed "$rss_hub_extra_again") KiB | $m_hub_rss_again |"
+      "$(signed "$rss_hub_extra") KiB | $rss_hub_again KiB | $(signed "$rss_hub_extra_again") KiB |"
     if [ "$traced" = yes ]; then
       echo "| peak resident memory (the kernel's count, %M) | $krss_hub_tolvane KiB |" \
-        "$krss_hub_nodes KiB | $(signed $((krss_hub_nodes - krss_hub_tolvane))) KiB | | |" \
-        "$krss_hub_again KiB | $(signed $((krss_hub_again - krss_hub_tolvane))) KiB | |"
+        "$krss_hub_nodes KiB | $(signed $((krss_hub_nodes - krss_hub_tolvane))) KiB |" \
+        "$krss_hub_again KiB | $(signed $((krss_hub_again - krss_hub_tolvane))) KiB |"
     fi
     echo "| page faults | $pf_hub_tolvane | $pf_hub_nodes | $(signed $((pf_hub_nodes - pf_hub_tolvane))) |" \
-      "| | $pf_hub_again | $(signed $((pf_hub_again - pf_hub_tolvane))) | |"
+      "$pf_hub_again | $(signed $((pf_hub_again - pf_hub_tolvane))) |"
     echo
     echo "tolvane-nodes wrote $(wc -c <"$hub/NODES.CFG") bytes of NODES.CFG and" \
       "$(wc -c <"$hub/ROUTE.CFG") bytes of ROUTE.CFG, with $hub_warnings warnings."
+  } >>"$report"
+
+  # Revision 6: tolvane6 on the system and on the small one made the same
+  # way, then tolvane-nodes on the system, its first and second runs as on
+  # the hub.
+  six=$place/run-six
+  for input in small6 system6; do
+    if ! (cd "$six" && rm -f NODES.CFG ROUTE.CFG && FE=$place/$input "$tolvane6" -5d) ||
+      [ ! -s "$six/SQUISH.CFG" ]; then
+      echo "tolvane6 -5d did not convert the $input input" >&2
+      exit 1
+    fi
+  done
+  cp "$six/SQUISH.CFG" "$six/SQUISH.tolvane6"
+  if ! (cd "$six" && FE=$place/system6 "$nodes" >/dev/null 2>"$six/warnings") ||
+    [ ! -s "$six/NODES.CFG" ] || [ ! -s "$six/ROUTE.CFG" ]; then
+    echo "tolvane-nodes did not write the revision-6 system's NODES.CFG and ROUTE.CFG" >&2
+    exit 1
+  fi
+  links6=$(tr -d '\r' <"$six/NODES.CFG" | awk '$1 == "EchoArea" {
+      for (i = 4; i <= NF; ++i) if ($i ~ /^[0-9]+:[0-9]+\/[0-9]+\.[0-9]+$/) ++n
+    } END { print n + 0 }')
+  warnings6=$(wc -l <"$six/warnings")
+  first_run6='cp SQUISH.tolvane6 SQUISH.CFG && rm -f NODES.CFG ROUTE.CFG'
+  echo "tolvane6 on the revision-6 inputs, tolvane-nodes on the system ($links6 links)"
+  ir6=$(FE=$place/system6 instructions "$six" "$tolvane6" -5d)
+  ir_small6=$(FE=$place/small6 instructions "$six" "$tolvane6" -5d)
+  (cd "$six" && eval "$first_run6")
+  ir_nodes6=$(FE=$place/system6 instructions "$six" "$nodes")
+  ir_nodes6_again=$(FE=$place/system6 instructions "$six" "$nodes")
+  # shellcheck disable=SC2046
+  set -- $(FE=$place/system6 memory "$six" "$tolvane6" -5d)
+  rss6=$1 pf6=$2 krss6=$3
+  # shellcheck disable=SC2046
+  set -- $(FE=$place/small6 memory "$six" "$tolvane6" -5d)
+  rss_small6=$1 pf_small6=$2 krss_small6=$3
+  # shellcheck disable=SC2046
+  set -- $(PREPARE=$first_run6 FE=$place/system6 memory "$six" "$nodes")
+  rss_nodes6=$1 pf_nodes6=$2 krss_nodes6=$3
+  each6=$(per_unit "$ir6" 0 "$areas_system6")
+  each_small6=$(per_unit "$ir_small6" 0 "$areas_small6")
+  area_ratio6=$(ratio "$each6" "$each_small6")
+  link6=$(per_unit "$ir_nodes6" "$ir6" "$links6")
+  link6_again=$(per_unit "$ir_nodes6_again" "$ir6" "$links6")
+  if [ "$place" = "$tmpfs" ]; then
+    t_area6="≤ ${bound_per_area}x" m_area6=$(met "$area_ratio6" "$bound_per_area")
+    t_link6="≤ $bound_link_first" m_link6=$(met "$link6" "$bound_link_first")
+    t_link6_again="≤ $bound_link_second" m_link6_again=$(met "$link6_again" "$bound_link_second")
+    t_rss6="≤ $(memory_bound "$size6") KiB" m_rss6=$(met "$rss6" "$(memory_bound "$size6")")
+  else
+    t_area6="" m_area6="" t_link6="" m_link6="" t_link6_again="" m_link6_again="" t_rss6="" m_rss6=""
+  fi
+  {
+    echo
+    echo "| tolvane6 -5d | $areas_small6 areas | $areas_system6 areas |" \
+      "each area, $areas_system6 against $areas_small6 | target | met |"
+    echo "| --- | ---: | ---: | ---: | --- | --- |"
+    echo "| instructions (callgrind) | $ir_small6 | $ir6 | ${area_ratio6}x | $t_area6 | $m_area6 |"
+    echo "| instructions an area (the whole run's over its areas) | $each_small6 | $each6 | | | |"
+    echo "| $mem_row | $rss_small6 KiB | $rss6 KiB | | $t_rss6 | $m_rss6 |"
+    echo "| page faults | $pf_small6 | $pf6 | | | |"
+    echo
+    echo "| revision-6 system, $links6 links written | tolvane6 -5d | tolvane-nodes |" \
+      "each link beyond tolvane6 | target | met |"
+    echo "| --- | ---: | ---: | ---: | --- | --- |"
+    echo "| instructions (callgrind), first run | $ir6 | $ir_nodes6 | $link6 | $t_link6 |" \
+      "$m_link6 |"
+    echo "| instructions (callgrind), second run | $ir6 | $ir_nodes6_again | $link6_again |" \
+      "$t_link6_again | $m_link6_again |"
+    echo "| $mem_row, first run | $rss6 KiB | $rss_nodes6 KiB |" \
+      "$(signed $((rss_nodes6 - rss6))) KiB | | |"
+    echo "| page faults, first run | $pf6 | $pf_nodes6 | $(signed $((pf_nodes6 - pf6))) | | |"
+    echo
+    echo "tolvane-nodes wrote $(wc -c <"$six/NODES.CFG") bytes of NODES.CFG and" \
+      "$(wc -c <"$six/ROUTE.CFG") bytes of ROUTE.CFG, with $warnings6 warnings; tolvane6" \
+      "$(wc -c <"$six/SQUISH.tolvane6") bytes of SQUISH.CFG."
   } >>"$report"
 done
 

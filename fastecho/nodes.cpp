@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace tolvane {
@@ -30,33 +33,35 @@ bool anyBit(std::span<const std::uint8_t> bits) {
   return std::any_of(bits.begin(), bits.end(), [](std::uint8_t b) { return b != 0; });
 }
 
-// Calls `each` with every conference below `limit` whose bit `bits` sets.
-// The bitmaps are sparse, so eight bytes that hold no bit are passed over
-// at once.
+// Calls `each` with conference `first` + k for each bit 63 - k of `word`
+// set, from its highest bit down.
 template <typename Each>
-void forEachBit(std::span<const std::uint8_t> bits, std::size_t limit, Each&& each) {
-  const std::size_t bytes = std::min(bits.size(), (limit + 7) / 8);
-  for (std::size_t at = 0; at < bytes;) {
-    if (at + 8 <= bytes) {
-      std::uint64_t word;
-      std::memcpy(&word, bits.data() + at, sizeof word);
-      if (word == 0) {
-        at += 8;
-        continue;
-      }
-    }
-    const std::size_t end = std::min(bytes, at + 8);
-    for (; at < end; ++at) {
-      for (unsigned byte = bits[at]; byte != 0; byte &= byte - 1) {
-        // Bit 7 of a byte is its lowest conference.
-        const std::size_t conference =
-            8 * at + 7 - static_cast<std::size_t>(std::countr_zero(byte));
-        if (conference < limit) {
-          each(conference);
-        }
-      }
-    }
+void forEachSet(std::uint64_t word, std::size_t first, Each&& each) {
+  for (std::size_t conference = first; word != 0; ++conference) {
+    const auto high = static_cast<unsigned>(std::countl_zero(word));
+    conference += high;
+    each(conference);
+    word = word << high << 1;
   }
+}
+
+// Number w of a bitmap: its eight bytes from 8 * w, the first the most
+// significant, so that conference c, bit 7 - c % 8 of byte c / 8, is bit
+// 63 - c % 64 of number c / 64; the bits of conferences from `limit` on,
+// and of bytes past the bitmap, are 0.
+std::uint64_t numberAt(std::span<const std::uint8_t> bits, std::size_t w, std::size_t limit) {
+  std::uint64_t word = 0;
+  if (8 * w + 8 <= bits.size() && 64 * w + 64 <= limit) {
+    std::memcpy(&word, bits.data() + 8 * w, sizeof word);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+  }
+  for (std::size_t k = 8 * w; k < std::min(bits.size(), 8 * w + 8); ++k) {
+    word |= std::uint64_t{bits[k]} << (56 - 8 * (k - 8 * w));
+  }
+  if (limit < 64 * w + 64) {
+    word = limit <= 64 * w ? 0 : word & ~(~std::uint64_t{0} >> (limit - 64 * w));
+  }
+  return word;
 }
 
 }  // namespace
@@ -65,8 +70,14 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   records = std::min(records, image.nodes.size());
   // The nodes by their address, and each node's bitmap: its record's own,
   // or the union of its records' for a node of several.
-  std::unordered_map<std::uint64_t, std::size_t> byAddress;
+  // The table's entries taken from one store that grows and is given back
+  // whole.
+  std::pmr::monotonic_buffer_resource store;
+  std::pmr::unordered_map<std::uint64_t, std::size_t> byAddress(&store);
+  byAddress.reserve(records);
   std::vector<std::span<const std::uint8_t>> bits;
+  bits.reserve(records);
+  nodes_.reserve(records);
   std::vector<std::vector<std::uint8_t>> unions;
   for (std::size_t r = 0; r < records; ++r) {
     const NodeRecord& record = image.nodes[r];
@@ -110,28 +121,56 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
   }
 }
 
-// Each conference's links: counted first, then placed, node by node, so
-// that each conference's nodes come in node order.
+// Each conference's links, 64 conferences at a time: every node drops
+// itself into the row of each of them that its number sets, so each row
+// holds its conference's nodes in node order; the rows are then laid out
+// one after the other. The bitmaps are sparse: a number without a bit is
+// passed over at once.
 NodeList::Table NodeList::gather(const std::vector<std::span<const std::uint8_t>>& bits,
                                  std::size_t conferences, bool activeOnly) const {
+  std::vector<std::uint16_t> taken;
+  taken.reserve(nodes_.size());
+  std::size_t shortest = std::numeric_limits<std::size_t>::max();
+  for (std::size_t n = 0; n < nodes_.size(); ++n) {
+    if (!(activeOnly && nodes_[n].passive)) {
+      taken.push_back(static_cast<std::uint16_t>(n));
+      shortest = std::min(shortest, bits[n].size());
+    }
+  }
   Table table;
-  table.start.assign(conferences + 1, 0);
-  for (std::size_t n = 0; n < nodes_.size(); ++n) {
-    if (!(activeOnly && nodes_[n].passive)) {
-      forEachBit(bits[n], conferences, [&](std::size_t c) { ++table.start[c + 1]; });
+  table.start.reserve(conferences + 1);
+  // A row for each of 64 conferences, room for every node in each.
+  const std::size_t count = nodes_.size();
+  const auto rows = std::make_unique_for_overwrite<std::uint16_t[]>(64 * count);
+  std::array<std::uint16_t*, 64> ends;
+  for (std::size_t w = 0; 64 * w < conferences; ++w) {
+    for (std::size_t j = 0; j < 64; ++j) {
+      ends[j] = rows.get() + j * count;
+    }
+    const auto drop = [&ends](std::uint64_t word, std::uint16_t n) {
+      forEachSet(word, 0, [&ends, n](std::size_t j) { *ends[j]++ = n; });
+    };
+    // Every node's number w lies whole in its bitmap and below the limit
+    // (most do), or is taken a byte at a time.
+    if (8 * w + 8 <= shortest && 64 * w + 64 <= conferences) {
+      for (const std::uint16_t n : taken) {
+        std::uint64_t word;
+        std::memcpy(&word, bits[n].data() + 8 * w, sizeof word);
+        if (word != 0) {
+          drop(std::endian::native == std::endian::little ? __builtin_bswap64(word) : word, n);
+        }
+      }
+    } else {
+      for (const std::uint16_t n : taken) {
+        drop(numberAt(bits[n], w, conferences), n);
+      }
+    }
+    for (std::size_t j = 0; j < 64 && 64 * w + j < conferences; ++j) {
+      table.start.push_back(static_cast<std::uint32_t>(table.linked.size()));
+      table.linked.insert(table.linked.end(), rows.get() + j * count, ends[j]);
     }
   }
-  for (std::size_t c = 0; c < conferences; ++c) {
-    table.start[c + 1] += table.start[c];
-  }
-  table.linked.resize(table.start[conferences]);
-  std::vector<std::uint32_t> next(table.start.begin(), table.start.end() - 1);
-  for (std::size_t n = 0; n < nodes_.size(); ++n) {
-    if (!(activeOnly && nodes_[n].passive)) {
-      forEachBit(bits[n], conferences,
-                 [&](std::size_t c) { table.linked[next[c]++] = static_cast<std::uint16_t>(n); });
-    }
-  }
+  table.start.push_back(static_cast<std::uint32_t>(table.linked.size()));
   return table;
 }
 

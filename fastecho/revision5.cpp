@@ -52,9 +52,9 @@ Mailers mailersOf(std::uint32_t flags) {
   return mailers;
 }
 
-NodeRecord nodeOf(const records5::Node& record) {
+// Fills `node`, a record of the model made for it, from the node record.
+void fillNode(const records5::Node& record, NodeRecord& node) {
   const std::uint16_t flags = record.flags();
-  NodeRecord node;
   node.address = record.address();
   node.arcdest = record.arcdest();
   node.passive = (flags & layout5::node::kPassive) != 0;
@@ -64,11 +64,10 @@ NodeRecord nodeOf(const records5::Node& record) {
   node.packer = static_cast<std::uint8_t>(flags >> layout5::node::kPackerShift);
   node.password = record.password();
   node.areaBits = record.areaBits();
-  return node;
 }
 
-AreaRecord areaOf(const records5::Area& record) {
-  AreaRecord area;
+// Fills `area`, a record of the model made for it, from the area record.
+void fillArea(const records5::Area& record, AreaRecord& area) {
   const ScannedText tag = record.scannedTag();
   const ScannedText path = record.scannedPath();
   area.tag = tag.text;
@@ -83,7 +82,6 @@ AreaRecord areaOf(const records5::Area& record) {
   area.origin = record.originChoice();
   area.board = record.board();
   area.conference = record.conference();
-  return area;
 }
 
 }  // namespace
@@ -174,14 +172,21 @@ void modelRevision5(ConfigImage& image, const LoadProgress& progress) {
   const std::size_t nodes = nodesRead(file, progress);
   image.nodes.clear();
   image.nodes.reserve(nodes);
+  // The tables held apart: the model's records are no part of them.
+  const std::span<const std::uint8_t> nodeTable = file.nodes.span();
   for (std::size_t r = 0; r < nodes; ++r) {
-    image.nodes.push_back(nodeOf(file.node(r)));
+    fillNode(
+        records5::Node(nodeTable.subspan(r * layout5::node::kSize).first<layout5::node::kSize>()),
+        image.nodes.emplace_back());
   }
   const std::size_t areas = areasRead(file, progress);
   image.areas.clear();
   image.areas.reserve(areas);
+  const std::span<const std::uint8_t> areaTable = file.areas.span();
   for (std::size_t i = 0; i < areas; ++i) {
-    image.areas.push_back(areaOf(file.area(i)));
+    fillArea(
+        records5::Area(areaTable.subspan(i * layout5::area::kSize).first<layout5::area::kSize>()),
+        image.areas.emplace_back());
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "base/decimal.h"
@@ -14,7 +16,7 @@ constexpr std::string_view kEnd = "\r\n";
 
 // A short fixed text in room of 16 bytes, copied whole where it is
 // written, the cursor then kept past what it holds: the keyword of each
-// Type with the blank after it, and the flags of each Storage.
+// Type with the blank after it.
 struct Padded {
   std::array<char, 16> text{};
   std::size_t size = 0;
@@ -35,33 +37,114 @@ constexpr std::array<Padded, 5> kKeywords = {
     padded(AreaKeywords[0], " "), padded(AreaKeywords[1], " "), padded(AreaKeywords[2], " "),
     padded(AreaKeywords[3], " "), padded(AreaKeywords[4], " ")};
 
-constexpr std::array<Padded, StorageLetters.size()> kFlags = [] {
-  std::array<Padded, StorageLetters.size()> out;
-  for (std::size_t storage = 0; storage < out.size(); ++storage) {
-    out[storage] = padded(" -", std::string_view(&StorageLetters[storage], 1), " -p");
+// Copies `text` to `at` and returns the end.
+char* put(char* at, std::string_view text) {
+  if (!text.empty()) {  // an empty view may hold no pointer, which memcpy must not take
+    std::memcpy(at, text.data(), text.size());
   }
-  return out;
-}();
+  return at + text.size();
+}
+
+// The flags before an area line's address: " -f -p" or " -$ -p".
+constexpr std::size_t kFlagsSize = 6;
+
+// What follows an area line's path: its Storage's flags, the address and
+// the line end, made once for each AKA and copied whole from room of 112
+// bytes, which holds the longest.
+struct PathEnd {
+  std::array<char, 112> text{};
+  std::size_t size = 0;
+};
+static_assert(kFlagsSize + AddressText::kCapacity - 1 + kEnd.size() <= sizeof(PathEnd::text));
+
+void makePathEnd(PathEnd& end, char letter, std::string_view address) {
+  char* at = end.text.data();
+  at = put(at, " -");
+  *at++ = letter;
+  at = put(at, " -p");
+  at = put(at, address);
+  at = put(at, kEnd);
+  end.size = static_cast<std::size_t>(at - end.text.data());
+}
+
+// Copies a text of the model to `at` and returns the end. The model's
+// texts point into their fields, so an empty one holds a pointer too and
+// needs no test before memcpy.
+char* putField(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
 
 // "%s %s %s -%c -p%s": keyword, tag, path, the storage letter, the address,
-// put together in a buffer first and added to the text at once: each field
-// is at most its record's field, so the line fits.
-void areaLine(std::string& out, const Padded& keyword, std::string_view tag, std::string_view path,
-              const Padded& flags, std::string_view address) {
-  std::array<char, 512> line;
-  char* at = line.data();
+// written at `at`; returns the end. The tag and the path are the model's.
+char* areaLine(char* at, const Padded& keyword, std::string_view tag, std::string_view path,
+               const PathEnd& end) {
   std::memcpy(at, keyword.text.data(), keyword.text.size());
-  at += keyword.size;
-  at = std::copy(tag.begin(), tag.end(), at);
+  at = putField(at + keyword.size, tag);
   *at++ = ' ';
-  at = std::copy(path.begin(), path.end(), at);
-  std::memcpy(at, flags.text.data(), flags.text.size());
-  at += flags.size;
-  at = std::copy(address.begin(), address.end(), at);
-  *at++ = '\r';
-  *at++ = '\n';
-  out.append(line.data(), static_cast<std::size_t>(at - line.data()));
+  at = putField(at, path);
+  std::memcpy(at, end.text.data(), end.text.size());
+  return at + end.size;
 }
+
+// The lines of the text, put together in room of a few KiB and added to
+// the text a roomful at a time, which costs less than adding each piece;
+// flush adds what the room holds.
+class Lines {
+ public:
+  explicit Lines(std::string& out) : out_(out) {}
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  // A line of `pieces` and the line end.
+  void line(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = kEnd.size();
+    for (const std::string_view piece : pieces) {
+      size += piece.size();
+    }
+    if (static_cast<std::size_t>(room_.end() - at_) < size) {
+      flush();
+    }
+    if (size > room_.size()) {
+      for (const std::string_view piece : pieces) {
+        out_.append(piece);
+      }
+      out_.append(kEnd);
+      return;
+    }
+    for (const std::string_view piece : pieces) {
+      at_ = put(at_, piece);
+    }
+    at_ = put(at_, kEnd);
+  }
+
+  // An area line: its keyword and its path's end copied whole from their
+  // rooms, its tag and path as they are.
+  void areaLine(const Padded& keyword, std::string_view tag, std::string_view path,
+                const PathEnd& end) {
+    const std::size_t most =
+        sizeof(Padded::text) + tag.size() + 1 + path.size() + sizeof(PathEnd::text);
+    if (static_cast<std::size_t>(room_.end() - at_) < most) {
+      flush();
+    }
+    if (most > room_.size()) {
+      line({std::string_view(keyword.text.data(), keyword.size), tag, " ", path,
+            std::string_view(end.text.data(), end.size - kEnd.size())});
+      return;
+    }
+    at_ = tolvane::areaLine(at_, keyword, tag, path, end);
+  }
+
+  void flush() {
+    out_.append(room_.data(), static_cast<std::size_t>(at_ - room_.data()));
+    at_ = room_.data();
+  }
+
+ private:
+  std::string& out_;
+  std::array<char, 4000> room_;
+  char* at_ = room_.data();
+};
 
 }  // namespace
 
@@ -73,64 +156,77 @@ std::string_view outboundParent(std::string_view outboundPath) {
 
 std::string squishText(const ConfigImage& image, const AreaList& alist, AddressText& addrText,
                        AddressMode mode) {
-  // Each AKA's address text, made once: the area lines name the same few
-  // entries many times.
-  std::vector<std::string> addresses;
-  addresses.reserve(image.akas.size() + 1);
-  for (std::size_t i = 0; i < std::max<std::size_t>(image.akas.size(), 1); ++i) {
-    addresses.emplace_back(addrText.format(image.aka(i), mode));
+  // What follows the path on the lines of each AKA, made once (the area
+  // lines name the same few entries many times), for each Storage written:
+  // *.MSG (1) at 2 * i and Squish (2) at 2 * i + 1; last, those of an entry
+  // the table does not hold, which reads as empty (such areas are refused
+  // before anything is written). Each holds its AKA's address text after
+  // the flags, for the Address lines too.
+  const std::size_t held = std::max<std::size_t>(image.akas.size(), 1);
+  std::vector<PathEnd> pathEnds;
+  pathEnds.reserve(2 * (held + 1));
+  for (std::size_t i = 0; i <= held; ++i) {
+    const std::string_view address = addrText.format(i < held ? image.aka(i) : Aka{}, mode);
+    makePathEnd(pathEnds.emplace_back(), StorageLetters[1], address);
+    makePathEnd(pathEnds.emplace_back(), StorageLetters[2], address);
   }
+  const auto addressOf = [&pathEnds](std::size_t i) {
+    const PathEnd& end = pathEnds[2 * i];
+    return std::string_view(end.text.data() + kFlagsSize, end.size - kFlagsSize - kEnd.size());
+  };
 
   std::string out;
-  // Room for every line at once: the header's lines are short, and each
-  // area line is its fields, the address and 24 bytes more at most.
-  std::size_t room = 1024 + image.originText.size() + image.noArcPath.size() +
-                     image.netmailPath.size() + image.outboundPath.size() * (1 + image.akas.size());
-  for (const std::size_t i : alist) {
-    const AreaRecord& area = image.areas[i];
-    room += area.tag.size() + area.path.size() + 24 + 64;
-  }
+  // Room for every line at once: the header's lines are short, and an area
+  // line holds at most its tag and path fields, 24 bytes more and an
+  // address text. Room that no line reaches is never touched.
+  constexpr std::size_t kMostAreaLine = 52 + 56 + 24 + AddressText::kCapacity;
+  const std::size_t room =
+      1024 + image.originText.size() + image.noArcPath.size() + image.netmailPath.size() +
+      image.outboundPath.size() * (1 + image.akas.size()) + alist.size() * kMostAreaLine;
   out.reserve(room);
-  for (std::size_t i = 0; i < image.akas.size(); ++i) {
-    if (!image.akas[i].empty()) {
-      out.append("Address ").append(addresses[i]).append(kEnd);
-    }
-  }
-  if (image.mailers.has(Mailer::BinkleyTerm)) {
-    out.append("BinkPoint").append(kEnd);
-  }
-  out.append("Compress compress.cfg").append(kEnd);
-  out.append("NetFile ").append(image.netFilePath).append(kEnd);
-  if (!image.noArcPath.empty()) {
-    out.append("NetFile NoArc ").append(image.noArcPath).append(kEnd);
-  }
-  out.append("Origin ").append(image.originText).append(kEnd);
-  out.append("OutBound ").append(image.outboundPath).append(kEnd);
-
-  if (mode == AddressMode::FiveD) {
-    const std::string_view parent = outboundParent(image.outboundPath);
-    for (std::size_t i = 1; i < image.akas.size(); ++i) {
-      const Aka& aka = image.akas[i];
-      const std::string_view domain = shortDomain(aka);
-      if (aka.empty() || domain.empty()) {
-        continue;
+  {
+    Lines lines(out);
+    for (std::size_t i = 0; i < image.akas.size(); ++i) {
+      if (!image.akas[i].empty()) {
+        lines.line({"Address ", addressOf(i)});
       }
-      char zone[5];
-      out.append("Outbound ").append(parent).append(domain).append(" ");
-      out.append(zone, writeDecimal(zone, aka.address.zone)).append(kEnd);
     }
-  }
+    if (image.mailers.has(Mailer::BinkleyTerm)) {
+      lines.line({"BinkPoint"});
+    }
+    lines.line({"Compress compress.cfg"});
+    lines.line({"NetFile ", image.netFilePath});
+    if (!image.noArcPath.empty()) {
+      lines.line({"NetFile NoArc ", image.noArcPath});
+    }
+    lines.line({"Origin ", image.originText});
+    lines.line({"OutBound ", image.outboundPath});
 
-  areaLine(out, kKeywords[kNetAreaType], kNetmailTag, image.netmailPath, kFlags[1], addresses[0]);
-  // An entry the table does not hold reads as empty; such areas are
-  // refused before anything is written.
-  const std::string notHeld(addrText.format(Aka{}, mode));
-  for (const std::size_t i : alist) {
-    const AreaRecord& area = image.areas[i];
-    if (area.exported() && area.type < AreaKeywords.size()) {
-      const std::string_view address = area.aka < addresses.size() ? addresses[area.aka] : notHeld;
-      areaLine(out, kKeywords[area.type], area.tag, area.path, kFlags[area.storage], address);
+    if (mode == AddressMode::FiveD) {
+      const std::string_view parent = outboundParent(image.outboundPath);
+      for (std::size_t i = 1; i < image.akas.size(); ++i) {
+        const Aka& aka = image.akas[i];
+        const std::string_view domain = shortDomain(aka);
+        if (aka.empty() || domain.empty()) {
+          continue;
+        }
+        char zone[5];
+        lines.line({"Outbound ", parent, domain, " ",
+                    std::string_view(zone, writeDecimal(zone, aka.address.zone))});
+      }
     }
+
+    lines.areaLine(kKeywords[kNetAreaType], kNetmailTag, image.netmailPath, pathEnds[0]);
+    const std::span<const AreaRecord> areas(image.areas);
+    const std::span<const PathEnd> ends(pathEnds);
+    for (const std::size_t i : alist) {
+      const AreaRecord& area = areas[i];
+      if (area.exported() && area.type < AreaKeywords.size()) {
+        lines.areaLine(kKeywords[area.type], area.tag, area.path,
+                       ends[2 * std::min<std::size_t>(area.aka, held) + area.storage - 1u]);
+      }
+    }
+    lines.flush();
   }
   return out;
 }

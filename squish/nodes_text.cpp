@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -62,6 +64,42 @@ std::string upperCased(std::string_view text) {
   return out;
 }
 
+// Whether two texts are the same without regard to the case of a to z.
+bool sameUpper(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return upperLetter(x) == upperLetter(y); });
+}
+
+// Whether `word` surely stands as one word of a Squish line as it is, found
+// eight bytes at a time: no byte of it is below 0x21 or a ";" (a few it
+// passes over, control bytes that neither split nor end a line, are left
+// to badWord, which says why a word does not stand).
+bool plainWord(std::string_view word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  // The high bit of each byte of eight that is below 0x21, or a ";".
+  const auto breaks = [](std::uint64_t bytes) {
+    const std::uint64_t low = (bytes - 0x21 * kOnes) & ~bytes;
+    const std::uint64_t semicolon = bytes ^ (';' * kOnes);
+    return (low | ((semicolon - kOnes) & ~semicolon)) & kHighs;
+  };
+  const std::size_t size = word.size();
+  if (size == 0 || size >= kWordBytes) {
+    return false;
+  }
+  if (size < 8) {
+    return std::none_of(word.begin(), word.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == ';'; });
+  }
+  std::uint64_t found = 0;
+  for (std::size_t at = 0; at < size; at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, word.data() + std::min(at, size - 8), sizeof bytes);
+    found |= breaks(bytes);
+  }
+  return found == 0;
+}
+
 std::string areaName(const AreaRecord& area) {
   return "area " + shownText(area.tag);
 }
@@ -84,6 +122,67 @@ std::optional<std::string> badWord(std::string_view what, std::string_view word)
   return std::nullopt;
 }
 
+// The longest link text: a blank and the longest address.
+constexpr std::size_t kMostLinkText = 1 + kAddressTextSize;
+
+// Copies `text` to `to` and returns the end.
+char* putText(char* to, std::string_view text) {
+  if (!text.empty()) {  // an empty view may hold no pointer, which memcpy must not take
+    std::memcpy(to, text.data(), text.size());
+  }
+  return to + text.size();
+}
+
+// Copies a link text, 8 to 24 bytes (a blank and zone:net/node.point), to
+// `to` and returns the end: as two pieces of sixteen or of eight bytes, the
+// second overlapping the first, which costs less than a call of memcpy.
+char* putLink(char* to, std::string_view link) {
+  const std::size_t size = link.size();
+  if (size - 8 < 8) {
+    std::memcpy(to, link.data(), 8);
+    std::memcpy(to + size - 8, link.data() + size - 8, 8);
+  } else if (size - 16 <= 16) {
+    std::memcpy(to, link.data(), 16);
+    std::memcpy(to + size - 16, link.data() + size - 16, 16);
+  } else {
+    std::memcpy(to, link.data(), size);
+  }
+  return to + size;
+}
+
+// Adds `size` bytes to `out`: the string made longer, then the bytes
+// copied in with memcpy. The std::string copy that tolvane-nodes links in
+// is the one of its size-optimized entry (rep movsb, a byte at a time);
+// memcpy copies a line in a few instructions.
+void addBytes(std::string& out, const char* bytes, std::size_t size) {
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  std::memcpy(out.data() + at, bytes, size);
+}
+
+// The links lines of NodesPlan::linksLines added to `out` a piece at a
+// time: for a head too long for the room a line is put together in.
+std::size_t appendedLinksLines(std::string& out, std::string_view head,
+                               std::span<const std::uint16_t> nodes, std::size_t perLine,
+                               std::size_t maxBytes, const std::vector<std::string>& linkTexts,
+                               std::string_view lineEnd) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < nodes.size(); ++lines) {
+    out += head;
+    std::size_t bytes = head.size() + lineEnd.size();
+    for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
+      const std::string& link = linkTexts[nodes[at]];
+      if (k != 0 && bytes + link.size() > maxBytes) {
+        break;
+      }
+      out += link;
+      bytes += link.size();
+    }
+    out += lineEnd;
+  }
+  return lines;
+}
+
 // The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
 // the ones tolvane writes and the passthrough ones.
 bool declared(const AreaRecord& area) {
@@ -94,14 +193,44 @@ bool declared(const AreaRecord& area) {
 // same without regard to case, if any (for the first area of a tag, the
 // first after it).
 std::vector<std::optional<std::size_t>> tagTwins(const ConfigImage& image) {
+  // The tags as they are, hashed and compared with a to z as A to Z.
+  // The hash takes eight bytes at a time with bit 5 of each cleared, which
+  // a to z and A to Z differ in (so do a few other pairs, which the
+  // comparison tells apart); the last eight overlap the ones before.
+  struct UpperHash {
+    std::size_t operator()(std::string_view tag) const {
+      constexpr std::uint64_t kNoCase = ~std::uint64_t{0x2020202020202020};
+      std::uint64_t hash = tag.size();
+      if (tag.size() < 8) {
+        for (const char c : tag) {
+          hash = (hash ^ (static_cast<unsigned char>(c) & 0xDF)) * 0x100000001B3;
+        }
+        return static_cast<std::size_t>(hash);
+      }
+      for (std::size_t at = 0; at < tag.size(); at += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, tag.data() + std::min(at, tag.size() - 8), sizeof bytes);
+        hash = (hash ^ (bytes & kNoCase)) * 0x9E3779B97F4A7C15;
+        hash ^= hash >> 29;
+      }
+      return static_cast<std::size_t>(hash);
+    }
+  };
+  struct UpperEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return sameUpper(a, b); }
+  };
   std::vector<std::optional<std::size_t>> twins(image.areas.size());
-  std::unordered_map<std::string, std::size_t> first;
+  // The table's entries taken from one store that grows and is given back
+  // whole.
+  std::pmr::monotonic_buffer_resource store;
+  std::pmr::unordered_map<std::string_view, std::size_t, UpperHash, UpperEqual> first(&store);
+  first.reserve(image.areas.size());
   for (std::size_t i = 0; i < image.areas.size(); ++i) {
     const AreaRecord& area = image.areas[i];
     if (!declared(area)) {
       continue;
     }
-    const auto [at, fresh] = first.try_emplace(upperCased(area.tag), i);
+    const auto [at, fresh] = first.try_emplace(area.tag, i);
     if (!fresh) {
       twins[i] = at->second;
       if (!twins[at->second]) {
@@ -121,16 +250,20 @@ std::optional<std::string> misreadArea(const ConfigImage& image,
                                        const std::optional<std::size_t>& twin, std::size_t i,
                                        std::string_view path) {
   const std::string_view tag = image.areas[i].tag;
-  if (auto why = badWord("tag", tag)) {
-    return why;
+  if (!plainWord(tag)) {
+    if (auto why = badWord("tag", tag)) {
+      return why;
+    }
   }
   if (path.empty() && !image.areas[i].path.empty()) {
     return "its path " + shownText(image.areas[i].path) + " is one Squish holds as empty";
   }
-  if (auto why = badWord("path", path)) {
-    return why;
+  if (!plainWord(path)) {
+    if (auto why = badWord("path", path)) {
+      return why;
+    }
   }
-  if (upperCased(tag) == upperCased(kNetmailTag)) {
+  if (sameUpper(tag, kNetmailTag)) {
     return "its tag is also that of the netmail area tolvane writes, without regard to case";
   }
   if (twin) {
@@ -166,8 +299,11 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
              mailers.has(Mailer::InterMail)) &&
             !mailers.has(Mailer::BinkleyTerm);
   planRecords();
+  linkTexts_.reserve(in_.nodes.nodes().size());
   for (const Node& node : in_.nodes.nodes()) {
-    linkTexts_.push_back(" " + addressText(node.address));
+    char text[1 + kAddressTextSize];
+    text[0] = ' ';
+    linkTexts_.emplace_back(text, writeAddress(text + 1, node.address));
   }
   planNodes();
   if (attach_) {
@@ -438,6 +574,7 @@ void NodesPlan::planAreas() {
   const std::size_t lastBackslash = outbound.rfind('\\');
   const std::vector<std::optional<std::size_t>> twins = tagTwins(image);
   std::vector<std::string> passiveOnly;
+  areaPlans_.reserve(in_.alist.size());
   for (const std::size_t i : in_.alist) {
     const AreaRecord& area = image.areas[i];
     if (in_.nodes.anyPassive()) {
@@ -581,19 +718,37 @@ std::size_t NodesPlan::linksLines(std::string& out, std::string_view head,
                                   std::span<const std::uint16_t> nodes, std::size_t perLine,
                                   std::size_t maxBytes) const {
   const std::string_view lineEnd = lineEndText(lineEnd_);
+  // Each line is put together in room of the most it can take (its head,
+  // and links to at most maxBytes with the line end, or one link past
+  // them), then added whole.
+  std::array<char, kConfigLineBytes + 2 * kMostLinkText> room;
+  if (head.size() + kMostLinkText + lineEnd.size() > room.size() || maxBytes > kConfigLineBytes) {
+    return appendedLinksLines(out, head, nodes, perLine, maxBytes, linkTexts_, lineEnd);
+  }
+  // Whether a full line fits however long each address is: then no byte
+  // count is kept.
+  const bool alwaysFits = head.size() + perLine * kMostLinkText + lineEnd.size() <= maxBytes;
   std::size_t lines = 0;
   for (std::size_t at = 0; at < nodes.size(); ++lines) {
-    out += head;
-    std::size_t bytes = head.size() + lineEnd.size();
-    for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
-      const std::string& link = linkTexts_[nodes[at]];
-      if (k != 0 && bytes + link.size() > maxBytes) {
-        break;
+    char* to = putText(room.data(), head);
+    if (alwaysFits) {
+      const std::size_t end = std::min(nodes.size(), at + perLine);
+      for (; at < end; ++at) {
+        to = putLink(to, linkTexts_[nodes[at]]);
       }
-      out += link;
-      bytes += link.size();
+    } else {
+      std::size_t bytes = head.size() + lineEnd.size();
+      for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
+        const std::string& link = linkTexts_[nodes[at]];
+        if (k != 0 && bytes + link.size() > maxBytes) {
+          break;
+        }
+        to = putLink(to, link);
+        bytes += link.size();
+      }
     }
-    out += lineEnd;
+    to = putText(to, lineEnd);
+    addBytes(out, room.data(), static_cast<std::size_t>(to - room.data()));
   }
   return lines;
 }
@@ -601,27 +756,45 @@ std::size_t NodesPlan::linksLines(std::string& out, std::string_view head,
 void NodesPlan::writeRoute() {
   // One Send line a flavour and packing, the groups in the order of their
   // first node, each group's nodes in node order.
-  std::vector<std::pair<std::string, std::vector<std::uint16_t>>> groups;
+  constexpr std::size_t kKinds = 2 * kFlavours.size();
+  std::array<std::vector<std::uint16_t>, kKinds> members;
+  std::vector<std::size_t> order;
   const auto& nodes = in_.nodes.nodes();
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const NodePlan& plan = nodePlans_[n];
-    const std::string head = "Send " + flavourName(plan.flavour) + (plan.noArc ? " NoArc" : "");
-    auto group = std::find_if(groups.begin(), groups.end(),
-                              [&head](const auto& g) { return g.first == head; });
-    if (group == groups.end()) {
-      group = groups.insert(groups.end(), {head, {}});
+    const std::size_t kind = 2 * static_cast<std::size_t>(plan.flavour) + (plan.noArc ? 1 : 0);
+    if (members[kind].empty()) {
+      order.push_back(kind);
     }
-    group->second.push_back(static_cast<std::uint16_t>(n));
+    members[kind].push_back(static_cast<std::uint16_t>(n));
   }
+  route_.reserve(1024 + order.size() * 64 + nodes.size() * kMostLinkText);
   header(route_, kRouteFirstLine);
-  for (const auto& [head, members] : groups) {
-    counts_.sendLines += linksLines(route_, head, members, kRoutePerLine, kRouteLineBytes);
+  for (const std::size_t kind : order) {
+    const std::string head =
+        "Send " + std::string(kFlavours[kind / 2]) + (kind % 2 != 0 ? " NoArc" : "");
+    counts_.sendLines += linksLines(route_, head, members[kind], kRoutePerLine, kRouteLineBytes);
   }
 }
 
 void NodesPlan::writeNodes() {
   std::string& out = nodes_;
   const std::string e = end();
+  // Room for the whole text at once, so that it is never copied as it
+  // grows: every line's most, room that no line reaches never touched.
+  const auto& records = in_.image.areas;
+  std::size_t room = 8192 + in_.nodes.nodes().size() * (2 * kMostLinkText + 32);
+  for (const AreaPlan& plan : areaPlans_) {
+    room += 256 + records[plan.area].tag.size() + plan.path.size() + plan.why.size() +
+            plan.links.size() * kMostLinkText;
+  }
+  for (const std::string& line : zoneOutbounds_) {
+    room += line.size() + e.size();
+  }
+  for (const std::string& comment : comments_) {
+    room += comment.size() + 2 + e.size();
+  }
+  out.reserve(room);
   header(out, kNodesFirstLine);
   out.append("Routing ROUTE.CFG").append(e);
   if (logFile_) {
@@ -663,10 +836,23 @@ void NodesPlan::writeNodes() {
     }
   }
   const auto& nodes = in_.nodes.nodes();
+  // Each Password line put together in room of its most: the keyword, a
+  // link text, a blank, a password of at most nine bytes and the line end.
+  std::array<char, 8 + kMostLinkText + 1 + 9 + 2> passwordLine;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
-    if (nodePlans_[n].password) {
-      out.append("Password").append(linkTexts_[n]).append(" ").append(nodes[n].password).append(e);
+    if (!nodePlans_[n].password) {
+      continue;
     }
+    const std::string_view password = nodes[n].password;
+    if (linkTexts_[n].size() + password.size() > kMostLinkText + 9) {
+      out.append("Password").append(linkTexts_[n]).append(" ").append(password).append(e);
+      continue;
+    }
+    char* at = putText(passwordLine.data(), "Password");
+    at = putText(at, linkTexts_[n]);
+    *at++ = ' ';
+    at = putText(putText(at, password), e);
+    addBytes(out, passwordLine.data(), static_cast<std::size_t>(at - passwordLine.data()));
   }
   // Each usable packer entry's nodes, in node order.
   std::vector<std::vector<std::uint16_t>> packed(in_.image.packers.size());
@@ -681,19 +867,39 @@ void NodesPlan::writeNodes() {
                                       packed[k], kLinksPerLine, kConfigLineBytes);
     }
   }
+  // Each EchoArea line's head, made in room of 256 bytes: a head holds at
+  // most a tag and a path of 63 bytes each (longer ones get no line), the
+  // keyword, the flags and a -p address.
+  std::array<char, 256> headRoom;
   for (const AreaPlan& plan : areaPlans_) {
     const AreaRecord& area = in_.image.areas[plan.area];
-    if (plan.line == AreaLine::Links) {
-      linksLines(out,
-                 "EchoArea " + std::string(area.tag) + " " + plan.path + " -" +
-                     StorageLetters[area.storage],
-                 plan.links, kLinksPerLine, kConfigLineBytes);
-    } else if (plan.line == AreaLine::Passthrough) {
-      linksLines(out,
-                 "EchoArea " + std::string(area.tag) + " " + plan.path + " -0 -$" +
-                     (plan.pAddress.empty() ? "" : " -p" + plan.pAddress),
-                 plan.links, kLinksPerLine, kConfigLineBytes);
+    if (plan.line == AreaLine::Comment) {
+      continue;
     }
+    if (area.tag.size() + plan.path.size() + plan.pAddress.size() + 32 > headRoom.size()) {
+      std::string head = "EchoArea " + std::string(area.tag) + " " + plan.path;
+      head += plan.line == AreaLine::Links
+                  ? " -" + std::string(1, StorageLetters[area.storage])
+                  : " -0 -$" + (plan.pAddress.empty() ? "" : " -p" + plan.pAddress);
+      linksLines(out, head, plan.links, kLinksPerLine, kConfigLineBytes);
+      continue;
+    }
+    char* at = putText(headRoom.data(), "EchoArea ");
+    at = putText(at, area.tag);
+    *at++ = ' ';
+    at = putText(at, plan.path);
+    if (plan.line == AreaLine::Links) {
+      at = putText(at, " -");
+      *at++ = StorageLetters[area.storage];
+    } else {
+      at = putText(at, " -0 -$");
+      if (!plan.pAddress.empty()) {
+        at = putText(putText(at, " -p"), plan.pAddress);
+      }
+    }
+    linksLines(out,
+               std::string_view(headRoom.data(), static_cast<std::size_t>(at - headRoom.data())),
+               plan.links, kLinksPerLine, kConfigLineBytes);
   }
   // What is left behind, as comments.
   for (const AreaPlan& plan : areaPlans_) {
@@ -703,12 +909,13 @@ void NodesPlan::writeNodes() {
     std::string text =
         "not converted, " + areaName(in_.image.areas[plan.area]) + " (" + plan.why + "), links:";
     for (const std::uint16_t n : plan.links) {
-      const std::string address = addressText(nodes[n].address);
-      if (text.size() + 1 + address.size() > kCommentBytes) {
+      // The node's address with a blank before it.
+      const std::string& link = linkTexts_[n];
+      if (text.size() + link.size() > kCommentBytes) {
         out.append("; ").append(text).append(e);
         text = "  ...";
       }
-      text += " " + address;
+      text += link;
     }
     out.append("; ").append(text).append(e);
   }
