@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 
 namespace tolvane {
 namespace {
@@ -17,33 +18,36 @@ class Gathered {
   explicit Gathered(squishcfg::Port port) : port_(port) {}
 
   void add(std::optional<std::string_view> folder) {
-    if (folder && std::find(folders_.begin(), folders_.end(), *folder) == folders_.end()) {
+    if (folder && seen_.emplace(*folder).second) {
       folders_.emplace_back(*folder);
     }
   }
 
-  void statement(const std::vector<std::string_view>& words) {
-    const std::string_view keyword = words.front();
-    const auto word = [&words](std::size_t i) {
-      return i < words.size() ? words[i] : std::string_view();
-    };
+  // One statement, of which only the words that name folders are read: an
+  // area line's links are never split.
+  void statement(squishcfg::Words& words) {
+    const std::string_view keyword = words.next();
     if (sameLetters(keyword, "NetFile")) {
-      for (std::size_t i = 1; i < words.size(); ++i) {
-        if (!sameLetters(words[i], "NoArc")) {
-          add(squishcfg::namedFolder(words[i], port_));
+      for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
+        if (!sameLetters(word, "NoArc")) {
+          add(squishcfg::namedFolder(word, port_));
         }
       }
     } else if (sameLetters(keyword, "OutBound")) {
-      add(port_ == squishcfg::Port::Unix ? squishcfg::folderAbove(word(1), port_)
-                                         : squishcfg::namedFolder(word(1), port_));
+      const std::string_view folder = words.next();
+      add(port_ == squishcfg::Port::Unix ? squishcfg::folderAbove(folder, port_)
+                                         : squishcfg::namedFolder(folder, port_));
     } else if (sameLetters(keyword, "LogFile")) {
-      add(squishcfg::folderAbove(word(1), port_));
+      add(squishcfg::folderAbove(words.next(), port_));
     } else if (std::any_of(kAreaStatements.begin(), kAreaStatements.end(),
-                           [keyword](std::string_view k) { return sameLetters(k, keyword); }) &&
-               words.size() > 2) {
+                           [keyword](std::string_view k) { return sameLetters(k, keyword); })) {
       // A Squish base and a *.MSG folder alike need the folder above the
       // path: the base's files lie there, and Squish makes the *.MSG folder.
-      add(squishcfg::folderAbove(squishcfg::heldPath(word(2), port_), port_));
+      words.next();  // the tag
+      const std::string_view path = words.next();
+      if (!path.empty()) {
+        add(squishcfg::folderAbove(squishcfg::heldPath(path, port_), port_));
+      }
     }
   }
 
@@ -52,6 +56,7 @@ class Gathered {
  private:
   squishcfg::Port port_;
   std::vector<std::string> folders_;
+  std::set<std::string, std::less<>> seen_;
 };
 
 }  // namespace
@@ -62,13 +67,7 @@ std::vector<std::string> foldersToMake(std::initializer_list<std::string_view> t
   for (const std::string_view text : texts) {
     squishcfg::forEachLine(squishcfg::textOf(text, port), [&](const squishcfg::Line& line) {
       squishcfg::Words words(squishcfg::cutOf(line.written()).kept);
-      std::vector<std::string_view> all;
-      for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
-        all.push_back(word);
-      }
-      if (!all.empty()) {
-        gathered.statement(all);
-      }
+      gathered.statement(words);
     });
   }
   return std::move(gathered).folders();
