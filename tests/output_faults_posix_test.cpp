@@ -940,6 +940,16 @@ bool waitsForLock(int pid) {
   return false;
 }
 
+// Whether the process `pid` is stopped by a signal: then it has left the
+// lock's wait, and cannot take the lock until it goes on.
+bool stopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+}
+
 bool eventually(const std::function<bool()>& holds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!holds()) {
@@ -970,6 +980,9 @@ TEST(OutputConcurrency, RunThroughLinkAndRunRenamingLeaveTheLastText) {
   support::Running throughLink = support::startTolvane(scene.invocation);
   ASSERT_TRUE(eventually([&] { return waitsForLock(throughLink.pid()); }));
   throughLink.signal(SIGSTOP);
+  // Until it has stopped, the lock let go below could still be its own: a
+  // woken waiter takes the lock before it sees the signal.
+  ASSERT_TRUE(eventually([&] { return stopped(throughLink.pid()); }));
   support::Invocation renamingInvocation = scene.invocation;
   renamingInvocation.cwd = there;
   renamingInvocation.argv = {"tolvane", "-4d"};
