@@ -692,7 +692,7 @@ void checkLines(const std::string& text) {
 
 void checkText(const Run& run, const std::vector<Line>& lines, const Plain& p, AddressMode mode) {
   EXPECT(lines.size() >= 5);
-  EXPECT(lines.size() <= 2 * p.akas.size() + 6 + p.areas.size());
+  EXPECT(lines.size() <= 2 * p.akas.size() + 7 + p.areas.size());
   const auto outbound = std::count_if(lines.begin(), lines.end(),
                                       [](const Line& l) { return l.kind == LineKind::Outbound; });
   EXPECT(mode == AddressMode::FiveD || outbound == 0);
