@@ -40,7 +40,7 @@ bool emptyOnUnix(std::string_view path) {
 std::string lineOf(const RuleContext& ctx, At at, At here) {
   std::string out = "line " + number(at.line);
   if (at.file != here.file) {
-    out += " of " + ctx.reading.files[at.file].name;
+    out += " of " + spelt(ctx.reading.files[at.file].name);
   }
   return out;
 }

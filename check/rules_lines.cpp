@@ -25,7 +25,7 @@ std::string shellWord(std::string_view name) {
   }
   std::string out = name.starts_with('-') ? "./'" : "'";
   for (const char c : name) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    out += c == '\'' ? std::string("'\\''") : spelt(std::string_view(&c, 1));
   }
   return out + "'";
 }
