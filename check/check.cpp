@@ -33,8 +33,8 @@ std::string_view severityName(Severity severity) {
   return "note";
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
+std::string spelt(std::string_view text) {
+  std::string out;
   for (const char c : text) {
     const auto code = static_cast<unsigned char>(c);
     if (c == '\t') {
@@ -51,8 +51,11 @@ std::string quoted(std::string_view text) {
       out += c;
     }
   }
-  out += '"';
   return out;
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + spelt(text) + "\"";
 }
 
 std::string filled(std::string_view message, const std::vector<std::string>& pieces) {
@@ -155,7 +158,7 @@ CheckResult checkSquishConfig(std::string_view bytes, const CheckOptions& option
 }
 
 std::string findingLine(const CheckResult& result, const Finding& finding) {
-  std::string text(result.files[finding.file]);
+  std::string text = spelt(result.files[finding.file]);
   text += ':';
   text += std::to_string(finding.line);
   text += ": ";
@@ -167,7 +170,7 @@ std::string findingLine(const CheckResult& result, const Finding& finding) {
 }
 
 std::string summaryLine(const CheckResult& result) {
-  std::string text(result.files.empty() ? std::string() : result.files[0]);
+  std::string text = result.files.empty() ? std::string() : spelt(result.files[0]);
   text += ": ";
   text += counted(result.errors, "error");
   text += ", ";

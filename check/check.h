@@ -64,6 +64,8 @@ std::string reportText(const CheckResult& result);
 // backspace, CR and the other control bytes spelt out (<TAB>, <BS>, <CR>,
 // <x1B>), every other byte as it is.
 std::string quoted(std::string_view text);
+// The same without the quotes: a file's name where a finding names it.
+std::string spelt(std::string_view text);
 
 // Fills each "{}" of `message` with the next of `pieces`.
 std::string filled(std::string_view message, const std::vector<std::string>& pieces);

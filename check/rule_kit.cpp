@@ -83,7 +83,7 @@ std::string shellQuoted(std::string_view word) {
 std::string lineOf(const RuleContext& ctx, At at, At here) {
   std::string out = "line " + number(at.line);
   if (at.file != here.file) {
-    out += " of " + ctx.reading.files[at.file].name;
+    out += " of " + spelt(ctx.reading.files[at.file].name);
   }
   return out;
 }

@@ -62,10 +62,10 @@ std::optional<Named> namedBy(const Statement& s, const RuleContext& ctx) {
 std::optional<std::string> whyMissing(const Statement& s, const RuleContext& ctx) {
   const std::optional<Named> named = namedBy(s, ctx);
   if (named && named->kind == IncludeReading::Kind::Missing) {
-    return "there is none beside " + ctx.options.fileName;
+    return "there is none beside " + spelt(ctx.options.fileName);
   }
   if (named && named->kind == IncludeReading::Kind::Unreadable) {
-    return "the one beside " + ctx.options.fileName + " cannot be read (" +
+    return "the one beside " + spelt(ctx.options.fileName) + " cannot be read (" +
            std::string(named->why) + ")";
   }
   return std::nullopt;
@@ -91,7 +91,7 @@ std::vector<Rule> wholeFileRules() {
        [](const RuleContext& ctx, const Say& say) {
          for (std::size_t i = 0; i < ctx.reading.files.size(); ++i) {
            if (ctx.reading.files[i].binary) {
-             say(At{i, 1}, {ctx.reading.files[i].name});
+             say(At{i, 1}, {spelt(ctx.reading.files[i].name)});
            }
          }
        },
@@ -111,7 +111,7 @@ std::vector<Rule> wholeFileRules() {
          for (std::size_t i = 0; i < ctx.reading.files.size(); ++i) {
            const SourceFile& file = ctx.reading.files[i];
            if (file.foreign) {
-             say(At{i, 1}, {file.name, readAs(file)});
+             say(At{i, 1}, {spelt(file.name), readAs(file)});
            }
          }
        },
@@ -131,7 +131,7 @@ std::vector<Rule> wholeFileRules() {
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
          if (ctx.reading.files[0].bytes.empty()) {
-           say(At{0, 1}, {ctx.reading.files[0].name});
+           say(At{0, 1}, {spelt(ctx.reading.files[0].name)});
          }
        },
        {Port::Dos,
@@ -150,7 +150,7 @@ std::vector<Rule> wholeFileRules() {
        nullptr,
        [](const RuleContext& ctx, const Say& say) {
          forEachInclude(ctx.reading, IncludeReading::Kind::Loop, [&](const IncludeReading& i) {
-           say(i.at, {ctx.reading.files[i.file].name});
+           say(i.at, {spelt(ctx.reading.files[i.file].name)});
          });
        },
        {Port::Dos,

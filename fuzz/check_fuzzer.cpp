@@ -9,7 +9,7 @@
 //
 // Every report must hold together: findings sorted by file and line, on
 // lines their file has, each of a rule of the table with that rule's
-// severity, messages on one line with every control byte spelt out, no
+// severity, messages and report lines with every control byte spelt out, no
 // password of a Password line in any message, the counts and the status
 // those of the findings. And the DOS reading of the tree must give what the
 // Unix port gives once the CR of each CR LF is gone, but for the rules about
@@ -188,6 +188,12 @@ void checkReport(const CheckResult& result, const Tree& tree, Port port,
   const std::string report = tolvane::check::reportText(result);
   EXPECT(static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n')) ==
          result.findings.size() + 1);
+  // The file names that begin each line too have their control bytes spelt
+  // out.
+  EXPECT(std::all_of(report.begin(), report.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return c == '\n' || (code >= 0x20 && code != 0x7F);
+  }));
 }
 
 // The findings that do not depend on how line ends are read.

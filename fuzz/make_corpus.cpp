@@ -1,6 +1,7 @@
 // make_corpus: writes the fuzzer's seed inputs, laid out by the fixture
 // builder, into a directory: small images that convert, a few that stop at
-// each kind of damage, and revision-6 images of both kinds.
+// each kind of damage or are refused, and revision-6 images of both kinds,
+// some the twins of revision-5 ones.
 //   make_corpus DIRECTORY
 
 #include <algorithm>
@@ -123,10 +124,19 @@ void revision6Seeds(const Add& add) {
 std::vector<std::pair<std::string, Bytes>> seeds() {
   std::vector<std::pair<std::string, Bytes>> out;
   auto add = [&out](std::string name, Bytes bytes) { out.emplace_back(std::move(name), bytes); };
-  auto changed = [](const std::function<void(Image&)>& change) {
+  auto imageOf = [](const std::function<void(Image&)>& change) {
     Image image = smallSystem();
     change(image);
-    return image.bytes();
+    return image;
+  };
+  auto changed = [&imageOf](const std::function<void(Image&)>& change) {
+    return imageOf(change).bytes();
+  };
+  // The same system in both revisions: FastEcho 1.46's twin beside it.
+  auto both = [&add, &imageOf](const std::string& name, const std::function<void(Image&)>& change) {
+    const Image image = imageOf(change);
+    add(name, image.bytes());
+    add("revision6-" + name, fixture::twinOf(image).bytes());
   };
 
   add("small-system", smallSystem().bytes());
@@ -197,6 +207,12 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
         i.areas.push_back({.tag = "ODD", .akaIndex = 11, .path = "C:\\MSG\\ODD", .orderText = ""});
       }));
   add("node-count-zero", changed([](Image& i) { i.nodes = 0; }));
+  // A CR, LF or Ctrl-Z in a text SQUISH.CFG would hold, in the header, a
+  // domain written in five-part mode, and an area's tag and path.
+  both("origin-breaks-line", [](Image& i) { i.originText = "BBS\r\nLogFile C:\\AUTOEXEC.BAT"; });
+  both("domain-breaks-line", [](Image& i) { i.akas[1].domain = "other\nnet"; });
+  both("tag-ctrl-z", [](Image& i) { i.areas[1].tag = "ECHO.\x1A"; });
+  both("path-breaks-line", [](Image& i) { i.areas[4].path = "C:\\MSG\rDUPES"; });
   // What tolvane-nodes reads: flavours, packers of the table and out of it,
   // an arcdest, passwords Squish cannot take, a second record of one
   // address, a passthrough area with links; and a NoArcPath that runs into
@@ -218,7 +234,7 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
                        .board = 0x4000,
                        .conference = 7});
   };
-  add("nodes-and-packers", changed(withNodes));
+  both("nodes-and-packers", withNodes);
   add("noarc-into-packers", changed([&withNodes](Image& i) {
         withNodes(i);
         i.noArcPath = std::string(170, 'N');
@@ -243,10 +259,10 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
     };
   };
   add("node-records", changed(withNodeRecords));
-  add("node-records-frontdoor", changed([&withNodeRecords](Image& i) {
-        withNodeRecords(i);
-        i.flags = 0x10;
-      }));
+  both("node-records-frontdoor", [&withNodeRecords](Image& i) {
+    withNodeRecords(i);
+    i.flags = 0x10;
+  });
   add("area-count-high", changed([](Image& i) { i.areaCnt = 400; }));
 
   // Pieces at the largest size a block holds. No seed holds 399 areas: each

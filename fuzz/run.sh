@@ -1,11 +1,13 @@
 #!/bin/bash
 # Builds the fuzzers with clang++ in build-fuzz/ and runs each for
 # FUZZ_SECONDS seconds (60 by default) from freshly made seeds:
-#   conversion_fuzzer   the whole conversion, checked against a second reading
+#   conversion_fuzzer   the whole conversion of tolvane and of tolvane6, checked
+#                       against a second reading of either revision
 #   round_trip_fuzzer   tolvane-show's description read back and laid out again
 #   check_fuzzer        tolvane-check on a tree of files made from any bytes (SQUISH.CFG,
 #                       its includes, loops and the routing file), its report held together
-#   nodes_fuzzer        tolvane-nodes' ROUTE.CFG and NODES.CFG, their limits and passwords
+#   nodes_fuzzer        tolvane-nodes' ROUTE.CFG and NODES.CFG of either revision, for
+#                       DOS and the Unix port, their limits and passwords
 # FUZZ_SEED fixes libFuzzer's random seed. Inputs that break a target are
 # kept in build-fuzz/crashes/; rerun one with
 #   build-fuzz/fuzz/<target> build-fuzz/crashes/<target>-crash-...

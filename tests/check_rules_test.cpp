@@ -215,6 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "Compress shadow\nPack ZIP 2:201/330\n",
                      {{"shadow", kShadow}},
                      {notSquish("a word of an Archiver block")}},
+        // The Unix port keeps the CR of CR LF in the Include's word: the
+        // file it names, and every finding that names it, spell the CR out.
+        FindingsCase{{"IncludedFileNameWithACr"},
+                     Port::Unix,
+                     "Include shadow\r\n",
+                     {{"shadow\r", kShadow}},
+                     {"SQUISH.CFG:5: error: 1 line ends in CR LF, the first here: the Unix port "
+                      "keeps the CR at the end of each, here in \"shadow<CR>\"",
+                      "SQUISH.CFG:5: warning: this line ends in CR LF, line 1 in LF: the Unix port "
+                      "misreads the lines that end in CR LF",
+                      "shadow<CR>:1: error: shadow<CR> holds no line that begins with a keyword "
+                      "Squish knows: it is not a Squish configuration file, and no other rule "
+                      "looks at it"}},
         FindingsCase{{"CheckedFileThatIsNoSquishFile"},
                      Port::Dos,
                      "!" + kShadow,
