@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ enum class ShownBlanks : std::uint8_t { AtEnds, All };
 // with this same escape.
 inline std::string shownText(std::string_view text, ShownBlanks blanks = ShownBlanks::AtEnds) {
   constexpr char kHex[] = "0123456789ABCDEF";
+  const auto plain = [blanks](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c != '%' && c > 0x20 && c < 0x7F) || (c == ' ' && blanks == ShownBlanks::AtEnds);
+  };
+  // Most texts show as they are: then they are copied whole.
+  if (std::all_of(text.begin(), text.end(), plain) &&
+      (text.empty() || (text.front() != ' ' && text.back() != ' '))) {
+    return std::string(text);
+  }
   const std::size_t first = text.find_first_not_of(' ');
   const std::size_t last = text.find_last_not_of(' ');
   std::string out;

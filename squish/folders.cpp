@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <set>
+#include <unordered_set>
 
 namespace tolvane {
 namespace {
@@ -17,8 +17,9 @@ class Gathered {
  public:
   explicit Gathered(squishcfg::Port port) : port_(port) {}
 
+  // The folders are views into the texts read, which outlive the gathering.
   void add(std::optional<std::string_view> folder) {
-    if (folder && seen_.emplace(*folder).second) {
+    if (folder && seen_.insert(*folder).second) {
       folders_.emplace_back(*folder);
     }
   }
@@ -34,41 +35,52 @@ class Gathered {
         }
       }
     } else if (sameLetters(keyword, "OutBound")) {
-      const std::string_view folder = words.next();
-      add(port_ == squishcfg::Port::Unix ? squishcfg::folderAbove(folder, port_)
-                                         : squishcfg::namedFolder(folder, port_));
+      outbound(words.next());
     } else if (sameLetters(keyword, "LogFile")) {
       add(squishcfg::folderAbove(words.next(), port_));
     } else if (std::any_of(kAreaStatements.begin(), kAreaStatements.end(),
                            [keyword](std::string_view k) { return sameLetters(k, keyword); })) {
-      // A Squish base and a *.MSG folder alike need the folder above the
-      // path: the base's files lie there, and Squish makes the *.MSG folder.
       words.next();  // the tag
       const std::string_view path = words.next();
       if (!path.empty()) {
-        add(squishcfg::folderAbove(squishcfg::heldPath(path, port_), port_));
+        areaPath(squishcfg::heldPath(path, port_));
       }
     }
   }
+
+  // The Unix port makes an outbound's last folder; DOS Squish none of it.
+  void outbound(std::string_view folder) {
+    add(port_ == squishcfg::Port::Unix ? squishcfg::folderAbove(folder, port_)
+                                       : squishcfg::namedFolder(folder, port_));
+  }
+
+  // A Squish base and a *.MSG folder alike need the folder above the path:
+  // the base's files lie there, and Squish makes the *.MSG folder.
+  void areaPath(std::string_view held) { add(squishcfg::folderAbove(held, port_)); }
 
   std::vector<std::string> folders() && { return std::move(folders_); }
 
  private:
   squishcfg::Port port_;
   std::vector<std::string> folders_;
-  std::set<std::string, std::less<>> seen_;
+  std::unordered_set<std::string_view> seen_;
 };
 
 }  // namespace
 
-std::vector<std::string> foldersToMake(std::initializer_list<std::string_view> texts,
+std::vector<std::string> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
                                        squishcfg::Port port) {
   Gathered gathered(port);
-  for (const std::string_view text : texts) {
-    squishcfg::forEachLine(squishcfg::textOf(text, port), [&](const squishcfg::Line& line) {
-      squishcfg::Words words(squishcfg::cutOf(line.written()).kept);
-      gathered.statement(words);
-    });
+  squishcfg::forEachLine(squishcfg::textOf(squishText, port), [&](const squishcfg::Line& line) {
+    squishcfg::Words words(squishcfg::cutOf(line.written()).kept);
+    gathered.statement(words);
+  });
+  // In the order NODES.CFG gives them: its Outbound lines come first.
+  for (const std::string_view folder : nodes.outbounds) {
+    gathered.outbound(folder);
+  }
+  for (const std::string_view path : nodes.areaPaths) {
+    gathered.areaPath(path);
   }
   return std::move(gathered).folders();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +8,7 @@
 
 namespace tolvane {
 
-// The folders that a set of Squish's configuration files names and that
+// The folders that SQUISH.CFG and NODES.CFG name and that
 // Squish does not make itself, each once, in the order they are named.
 // Squish makes a *.MSG area's own last folder but not its parents, no folder
 // for a Squish base (the path names the base's files), on the Unix port only
@@ -18,7 +17,14 @@ namespace tolvane {
 // OutBound folder on the Unix port, the folder itself for DOS; the parent of
 // a *.MSG area's folder; the folder a Squish base lies in; the folder of the
 // log. A folder at the root, or the one Squish runs in, is left out.
-std::vector<std::string> foldersToMake(std::initializer_list<std::string_view> texts,
+//
+// NODES.CFG's share comes from its plan, not its text: the folder of each
+// zone's Outbound line and the path of each area line (as Squish holds it).
+struct NamedFolders {
+  std::vector<std::string_view> outbounds;
+  std::vector<std::string_view> areaPaths;
+};
+std::vector<std::string> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
                                        squishcfg::Port port);
 
 // The folders as one `mkdir -p` line, each quoted as a POSIX shell takes it.

@@ -328,6 +328,18 @@ std::string NodesPlan::heldAreaPath(std::string_view path) const {
       heldPath(own, in_.unixPaths != nullptr ? squishcfg::Port::Unix : squishcfg::Port::Dos));
 }
 
+NamedFolders NodesPlan::namedFolders() const {
+  NamedFolders named;
+  named.areaPaths.reserve(areaPlans_.size());
+  for (const AreaPlan& plan : areaPlans_) {
+    if (plan.line != AreaLine::Comment) {
+      named.areaPaths.push_back(plan.path);
+    }
+  }
+  named.outbounds.assign(zoneFolders_.begin(), zoneFolders_.end());
+  return named;
+}
+
 std::string NodesPlan::defaultPacker() const {
   return in_.defaultPacker.empty() ? "Squish's default packer" : std::string(in_.defaultPacker);
 }
@@ -535,6 +547,7 @@ void NodesPlan::planAttach() {
       if (takesZoneOutbound(zone) && !unreadable) {
         folder = own;
         zoneOutbounds_.push_back("Outbound " + folder + " " + zoneNumber);
+        zoneFolders_.push_back(folder);
         folders_.push_back(folder);
       } else {
         warn("zone " + zoneNumber +

@@ -11,6 +11,7 @@
 #include "fastecho/nodes.h"
 #include "platform/platform.h"
 #include "squish/existing_squish.h"
+#include "squish/folders.h"
 #include "squish/ordering.h"
 #include "squish/text_pieces.h"
 #include "squish/unix_paths.h"
@@ -70,6 +71,8 @@ class NodesPlan {
   // names that Squish does not make itself.
   const std::vector<std::string>& archivers() const { return archivers_; }
   const std::vector<std::string>& folders() const { return folders_; }
+  // The paths of NODES.CFG's lines that name folders.
+  NamedFolders namedFolders() const;
   // Whether NODES.CFG names Squish's log, SQUISH.CFG and its files naming
   // none.
   bool writesLogFile() const { return logFile_; }
@@ -126,6 +129,7 @@ class NodesPlan {
   bool attach_ = false;
   bool logFile_ = false;
   std::vector<std::string> zoneOutbounds_;  // whole Outbound lines
+  std::vector<std::string> zoneFolders_;    // their folders
   std::vector<NodePlan> nodePlans_;
   std::vector<AreaPlan> areaPlans_;
   std::vector<std::string> comments_;

@@ -507,7 +507,7 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
 
   // The folders Squish does not make itself, of the files as written.
-  std::vector<std::string> folders = foldersToMake({squishText, plan.nodesText()}, port);
+  std::vector<std::string> folders = foldersToMake(squishText, plan.namedFolders(), port);
   std::vector<std::string> made;
   if (arguments.createFolders) {
     std::string failed;
