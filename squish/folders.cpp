@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, 5> kAreaStatements = {"EchoArea", "NetAre
 
 class Gathered {
  public:
-  explicit Gathered(squishcfg::Port port) : port_(port) {}
+  // Room for about `areas` folders, one an area at the most.
+  Gathered(squishcfg::Port port, std::size_t areas) : port_(port) { seen_.reserve(areas + 64); }
 
   // The folders are views into the texts read, which outlive the gathering.
   void add(std::optional<std::string_view> folder) {
@@ -70,7 +71,7 @@ class Gathered {
 
 std::vector<std::string> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
                                        squishcfg::Port port) {
-  Gathered gathered(port);
+  Gathered gathered(port, nodes.areaPaths.size());
   squishcfg::forEachLine(squishcfg::textOf(squishText, port), [&](const squishcfg::Line& line) {
     squishcfg::Words words(squishcfg::cutOf(line.written()).kept);
     gathered.statement(words);

@@ -323,9 +323,11 @@ std::string NodesPlan::ownPath(std::string_view path) const {
 }
 
 std::string NodesPlan::heldAreaPath(std::string_view path) const {
+  if (in_.unixPaths == nullptr) {
+    return std::string(heldPath(path, squishcfg::Port::Dos));
+  }
   const std::string own = ownPath(path);
-  return std::string(
-      heldPath(own, in_.unixPaths != nullptr ? squishcfg::Port::Unix : squishcfg::Port::Dos));
+  return std::string(heldPath(own, squishcfg::Port::Unix));
 }
 
 NamedFolders NodesPlan::namedFolders() const {
