@@ -1055,6 +1055,16 @@ TEST(OutputRaces, NameMadeWhileTheFileIsMadeThroughALink) {
   EXPECT_TRUE(fs::is_symlink(target));
 }
 
+// The peak of a run beside a huge file against that beside a small one.
+// Under an emulator the peak is the emulator's, and the forked copy of the
+// test program, itself emulated, counts in it too: that copy grows as the
+// tests run, so there the figures tell nothing of the program.
+void expectPeaksAlike(std::uint64_t small, std::uint64_t huge) {
+  if (support::emulatorWords().empty()) {
+    EXPECT_LE(huge, small + 4096) << "KiB at the peak";
+  }
+}
+
 // An old file of 3 GiB behind a link, under an address-space limit of about
 // 1 GB: written in place, it costs no more memory than a small one.
 TEST(OutputMemory, HugeOldFileBehindLinkCostsWhatASmallOneDoes) {
@@ -1079,7 +1089,7 @@ TEST(OutputMemory, HugeOldFileBehindLinkCostsWhatASmallOneDoes) {
     EXPECT_EQ(support::readFile(target), newText());
     peak[huge] = outcome.peakKiB;
   }
-  EXPECT_LE(peak[1], peak[0] + 4096) << "KiB at the peak";
+  expectPeaksAlike(peak[0], peak[1]);
 }
 
 // Two runs at once on a file written in place: each result is one whole
@@ -1433,7 +1443,7 @@ TEST_P(NodesBesideAHugeFile, CostsWhatASmallOneDoes) {
     }
     peak[huge] = outcome.peakKiB;
   }
-  EXPECT_LE(peak[1], peak[0] + 4096) << "KiB at the peak";
+  expectPeaksAlike(peak[0], peak[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
