@@ -397,11 +397,13 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   UnixPaths paths(unix ? *arguments.unix : std::vector<PathMap>{});
   // For the Unix port SQUISH.CFG is turned first, and read as that port
   // reads the turned text.
-  std::string squishText = squishRead ? squishFile.bytes : std::string();
+  std::string turnedText;
+  std::string_view squishText = squishRead ? squishFile.bytes : std::string_view();
   bool linesCut = false;
   if (unix && squishRead) {
     TurnedSquish turned = turnSquish(squishFile.bytes, paths);
-    squishText = std::move(turned.text);
+    turnedText = std::move(turned.text);
+    squishText = turnedText;
     linesCut = turned.linesCut;
   }
   const squishcfg::DiskFiles diskFiles("", "");
@@ -415,8 +417,8 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
   const ExistingSquish* squish = reading ? &reading->facts : nullptr;
   const ExistingSquish::Include include = squish ? squish->include : ExistingSquish::Include::None;
-  const bool squishChanged =
-      squishRead && (include == ExistingSquish::Include::None || squishText != squishFile.bytes);
+  const bool squishChanged = squishRead && (include == ExistingSquish::Include::None ||
+                                            (unix && squishText != squishFile.bytes));
   // In this order, so that a run cut short never leaves a Routing statement
   // naming a missing file. Every name is judged before the first is written.
   std::vector<const char*> files = {routeName, "NODES.CFG"};
