@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory_resource>
 #include <optional>
 #include <unordered_set>
 
@@ -13,10 +16,33 @@ using squishcfg::sameLetters;
 constexpr std::array<std::string_view, 5> kAreaStatements = {"EchoArea", "NetArea", "BadArea",
                                                              "DupeArea", "LocalArea"};
 
+// A folder's name hashed eight bytes at a time, the last eight overlapping
+// the ones before.
+struct FolderHash {
+  std::size_t operator()(std::string_view folder) const {
+    std::uint64_t hash = folder.size();
+    if (folder.size() < 8) {
+      for (const char c : folder) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3;
+      }
+      return static_cast<std::size_t>(hash);
+    }
+    for (std::size_t at = 0; at < folder.size(); at += 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, folder.data() + std::min(at, folder.size() - 8), sizeof bytes);
+      hash = (hash ^ bytes) * 0x9E3779B97F4A7C15;
+      hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+
 class Gathered {
  public:
   // Room for about `areas` folders, one an area at the most.
-  Gathered(squishcfg::Port port, std::size_t areas) : port_(port) { seen_.reserve(areas + 64); }
+  Gathered(squishcfg::Port port, std::size_t areas) : port_(port), seen_(&store_) {
+    seen_.reserve(areas + 64);
+  }
 
   // The folders are views into the texts read, which outlive the gathering.
   void add(std::optional<std::string_view> folder) {
@@ -59,21 +85,25 @@ class Gathered {
   // the base's files lie there, and Squish makes the *.MSG folder.
   void areaPath(std::string_view held) { add(squishcfg::folderAbove(held, port_)); }
 
-  std::vector<std::string> folders() && { return std::move(folders_); }
+  std::vector<std::string_view> folders() && { return std::move(folders_); }
 
  private:
   squishcfg::Port port_;
-  std::vector<std::string> folders_;
-  std::unordered_set<std::string_view> seen_;
+  std::vector<std::string_view> folders_;
+  // The set's entries taken from one store that grows and is given back
+  // whole.
+  std::pmr::monotonic_buffer_resource store_;
+  std::pmr::unordered_set<std::string_view, FolderHash> seen_;
 };
 
 }  // namespace
 
-std::vector<std::string> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
-                                       squishcfg::Port port) {
+std::vector<std::string_view> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
+                                            squishcfg::Port port) {
   Gathered gathered(port, nodes.areaPaths.size());
   squishcfg::forEachLine(squishcfg::textOf(squishText, port), [&](const squishcfg::Line& line) {
-    squishcfg::Words words(squishcfg::cutOf(line.written()).kept);
+    // The words end at the statement's first NUL or ";".
+    squishcfg::Words words(line.written());
     gathered.statement(words);
   });
   // In the order NODES.CFG gives them: its Outbound lines come first.
@@ -86,12 +116,16 @@ std::vector<std::string> foldersToMake(std::string_view squishText, const NamedF
   return std::move(gathered).folders();
 }
 
-std::string mkdirLine(const std::vector<std::string>& folders) {
+std::string mkdirLine(std::span<const std::string_view> folders) {
   std::string line = "mkdir -p";
-  for (const std::string& folder : folders) {
+  for (const std::string_view folder : folders) {
     line += " '";
     for (const char c : folder) {
-      line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      if (c == '\'') {
+        line += "'\\''";
+      } else {
+        line += c;
+      }
     }
     line += '\'';
   }

@@ -217,11 +217,23 @@ std::optional<std::string_view> namedFolder(std::string_view path, Port port) {
 
 std::optional<std::string_view> folderAbove(std::string_view path, Port port) {
   const std::optional<std::string_view> named = namedFolder(path, port);
-  std::size_t at = named ? named->size() : 0;
-  while (at > 0 && !separates((*named)[at - 1], port)) {
-    --at;
+  if (!named) {
+    return std::nullopt;
   }
-  return at == 0 ? std::nullopt : namedFolder(named->substr(0, at), port);
+  // Past the last separator, the port's test made once.
+  const char* const first = named->data();
+  const char* at = first + named->size();
+  if (port == Port::Dos) {
+    while (at != first && at[-1] != '/' && at[-1] != '\\') {
+      --at;
+    }
+  } else {
+    while (at != first && at[-1] != '/') {
+      --at;
+    }
+  }
+  return at == first ? std::nullopt
+                     : namedFolder(named->substr(0, static_cast<std::size_t>(at - first)), port);
 }
 
 std::uint16_t outboundZone(std::string_view word) {

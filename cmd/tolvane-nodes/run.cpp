@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -232,7 +233,7 @@ std::optional<std::string> load(FileSource& in, std::string_view name, ConfigIma
 
 // The folders of the set that Squish does not make itself: one a line, or
 // for the Unix port one mkdir -p line, said made when they were.
-std::string folderLines(const std::vector<std::string>& folders, bool unix, bool made) {
+std::string folderLines(std::span<const std::string_view> folders, bool unix, bool made) {
   if (folders.empty()) {
     return {};
   }
@@ -241,8 +242,14 @@ std::string folderLines(const std::vector<std::string>& folders, bool unix, bool
   if (unix) {
     return text + mkdirLine(folders) + "\n";
   }
-  for (const std::string& folder : folders) {
-    text += shownText(folder) + "\n";
+  std::size_t size = text.size();
+  for (const std::string_view folder : folders) {
+    size += folder.size() + 1;
+  }
+  text.reserve(size);  // more when a folder's name is escaped
+  for (const std::string_view folder : folders) {
+    text += shownText(folder);
+    text += '\n';
   }
   return text;
 }
@@ -509,12 +516,13 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
 
   // The folders Squish does not make itself, of the files as written.
-  std::vector<std::string> folders = foldersToMake(squishText, plan.namedFolders(), port);
-  std::vector<std::string> made;
+  const std::vector<std::string_view> folders =
+      foldersToMake(squishText, plan.namedFolders(), port);
+  std::vector<std::string_view> made;
   if (arguments.createFolders) {
     std::string failed;
-    for (const std::string& folder : folders) {
-      const std::string why = platform::makeFolders(folder);
+    for (const std::string_view folder : folders) {
+      const std::string why = platform::makeFolders(std::string(folder));
       if (why.empty()) {
         made.push_back(folder);
       } else {
