@@ -16,6 +16,7 @@
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/config_text.h"
+#include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
@@ -70,10 +71,11 @@ bool sameUpper(std::string_view a, std::string_view b) {
                     [](char x, char y) { return upperLetter(x) == upperLetter(y); });
 }
 
-// Whether `word` surely stands as one word of a Squish line as it is, found
-// eight bytes at a time: no byte of it is below 0x21 or a ";" (a few it
-// passes over, control bytes that neither split nor end a line, are left
-// to badWord, which says why a word does not stand).
+// Whether `word` surely stands as one word of a Squish line as it is: no
+// byte of it is below 0x21 or a ";" (a few it passes over, control bytes
+// that neither split nor end a line, are left to badWord, which says why a
+// word does not stand). Looked at sixteen bytes at a time, the last sixteen
+// overlapping the ones before; a shorter word eight at a time.
 bool plainWord(std::string_view word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
@@ -87,17 +89,19 @@ bool plainWord(std::string_view word) {
   if (size == 0 || size >= kWordBytes) {
     return false;
   }
-  if (size < 8) {
-    return std::none_of(word.begin(), word.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == ';'; });
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(word.data());
+  if (size >= 16) {
+    std::uint32_t found = 0;
+    for (std::size_t at = 0; at < size; at += 16) {
+      found |= words::wordStopBits16(bytes + std::min(at, size - 16));
+    }
+    return found == 0;
   }
-  std::uint64_t found = 0;
-  for (std::size_t at = 0; at < size; at += 8) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, word.data() + std::min(at, size - 8), sizeof bytes);
-    found |= breaks(bytes);
+  if (size >= 8) {
+    return (breaks(words::load(bytes)) | breaks(words::load(bytes + size - 8))) == 0;
   }
-  return found == 0;
+  return std::none_of(word.begin(), word.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == ';'; });
 }
 
 std::string areaName(const AreaRecord& area) {
@@ -584,7 +588,6 @@ void NodesPlan::planAreas() {
     AreaLine line = AreaLine::Links;
     std::string_view path;
     std::string_view pAddress;
-    std::string why;
     if (area.exported() && echo) {
       path = heldAreaPath(area.path);
       if (auto misread = misreadArea(image, twins[i], i, path)) {
@@ -633,23 +636,22 @@ void NodesPlan::planAreas() {
       }
       line = AreaLine::Passthrough;
     } else {
-      line = AreaLine::Comment;
       const std::string_view storage = storageName(area.storage);
-      why = area.exported()   ? "written by tolvane as " + std::string(AreaKeywords[area.type])
-            : storage.empty() ? "storage code " + number(area.storage)
-                              : "stored as " + std::string(storage);
+      areaPlans_.emplace_back(i, AreaLine::Comment, links).why =
+          area.exported()   ? "written by tolvane as " + std::string(AreaKeywords[area.type])
+          : storage.empty() ? "storage code " + number(area.storage)
+                            : "stored as " + std::string(storage);
       counts_.linksLeftBehind += links.size();
+      continue;
     }
-    if (line != AreaLine::Comment) {
-      ++counts_.linkAreas;
-      counts_.links += links.size();
-      if (links.size() >= kLinksPerLine) {
-        warn(areaName(area) + " has " + number(links.size()) +
-             " links: Squish 1.12 can crash on a message that arrives with few SEEN-BY lines "
-             "into an area of about 90 links or more");
-      }
+    ++counts_.linkAreas;
+    counts_.links += links.size();
+    if (links.size() >= kLinksPerLine) {
+      warn(areaName(area) + " has " + number(links.size()) +
+           " links: Squish 1.12 can crash on a message that arrives with few SEEN-BY lines "
+           "into an area of about 90 links or more");
     }
-    areaPlans_.emplace_back(i, line, links, path, pAddress, std::move(why));
+    areaPlans_.emplace_back(i, line, links, path, pAddress);
   }
   for (const std::string& tag : passiveOnly) {
     comments_.push_back("area " + tag +
