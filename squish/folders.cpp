@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
-#include <memory_resource>
+#include <functional>
 #include <optional>
-#include <unordered_set>
+
+#include "squish/text_set.h"
 
 namespace tolvane {
 namespace {
@@ -16,37 +15,14 @@ using squishcfg::sameLetters;
 constexpr std::array<std::string_view, 5> kAreaStatements = {"EchoArea", "NetArea", "BadArea",
                                                              "DupeArea", "LocalArea"};
 
-// A folder's name hashed eight bytes at a time, the last eight overlapping
-// the ones before.
-struct FolderHash {
-  std::size_t operator()(std::string_view folder) const {
-    std::uint64_t hash = folder.size();
-    if (folder.size() < 8) {
-      for (const char c : folder) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3;
-      }
-      return static_cast<std::size_t>(hash);
-    }
-    for (std::size_t at = 0; at < folder.size(); at += 8) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, folder.data() + std::min(at, folder.size() - 8), sizeof bytes);
-      hash = (hash ^ bytes) * 0x9E3779B97F4A7C15;
-      hash ^= hash >> 29;
-    }
-    return static_cast<std::size_t>(hash);
-  }
-};
-
 class Gathered {
  public:
   // Room for about `areas` folders, one an area at the most.
-  Gathered(squishcfg::Port port, std::size_t areas) : port_(port), seen_(&store_) {
-    seen_.reserve(areas + 64);
-  }
+  Gathered(squishcfg::Port port, std::size_t areas) : port_(port), seen_(areas + 64) {}
 
   // The folders are views into the texts read, which outlive the gathering.
   void add(std::optional<std::string_view> folder) {
-    if (folder && seen_.insert(*folder).second) {
+    if (folder && seen_.insert(*folder, 0).second) {
       folders_.emplace_back(*folder);
     }
   }
@@ -90,10 +66,7 @@ class Gathered {
  private:
   squishcfg::Port port_;
   std::vector<std::string_view> folders_;
-  // The set's entries taken from one store that grows and is given back
-  // whole.
-  std::pmr::monotonic_buffer_resource store_;
-  std::pmr::unordered_set<std::string_view, FolderHash> seen_;
+  TextSet<std::equal_to<>> seen_;
 };
 
 }  // namespace

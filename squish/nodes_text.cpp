@@ -7,7 +7,6 @@
 #include <memory_resource>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/decimal.h"
@@ -16,6 +15,7 @@
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/config_text.h"
+#include "squish/text_set.h"
 #include "squish/text_words.h"
 
 namespace tolvane {
@@ -147,48 +147,22 @@ bool declared(const AreaRecord& area) {
 // same without regard to case, if any (for the first area of a tag, the
 // first after it).
 std::vector<std::optional<std::size_t>> tagTwins(const ConfigImage& image) {
-  // The tags as they are, hashed and compared with a to z as A to Z.
-  // The hash takes eight bytes at a time with bit 5 of each cleared, which
-  // a to z and A to Z differ in (so do a few other pairs, which the
-  // comparison tells apart); the last eight overlap the ones before.
-  struct UpperHash {
-    std::size_t operator()(std::string_view tag) const {
-      constexpr std::uint64_t kNoCase = ~std::uint64_t{0x2020202020202020};
-      std::uint64_t hash = tag.size();
-      if (tag.size() < 8) {
-        for (const char c : tag) {
-          hash = (hash ^ (static_cast<unsigned char>(c) & 0xDF)) * 0x100000001B3;
-        }
-        return static_cast<std::size_t>(hash);
-      }
-      for (std::size_t at = 0; at < tag.size(); at += 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, tag.data() + std::min(at, tag.size() - 8), sizeof bytes);
-        hash = (hash ^ (bytes & kNoCase)) * 0x9E3779B97F4A7C15;
-        hash ^= hash >> 29;
-      }
-      return static_cast<std::size_t>(hash);
-    }
-  };
+  // The tags as they are, compared with a to z as A to Z.
   struct UpperEqual {
     bool operator()(std::string_view a, std::string_view b) const { return sameUpper(a, b); }
   };
   std::vector<std::optional<std::size_t>> twins(image.areas.size());
-  // The table's entries taken from one store that grows and is given back
-  // whole.
-  std::pmr::monotonic_buffer_resource store;
-  std::pmr::unordered_map<std::string_view, std::size_t, UpperHash, UpperEqual> first(&store);
-  first.reserve(image.areas.size());
+  TextSet<UpperEqual> first(image.areas.size());
   for (std::size_t i = 0; i < image.areas.size(); ++i) {
     const AreaRecord& area = image.areas[i];
     if (!declared(area)) {
       continue;
     }
-    const auto [at, fresh] = first.try_emplace(area.tag, i);
+    const auto [at, fresh] = first.insert(area.tag, i);
     if (!fresh) {
-      twins[i] = at->second;
-      if (!twins[at->second]) {
-        twins[at->second] = i;
+      twins[i] = at;
+      if (!twins[at]) {
+        twins[at] = i;
       }
     }
   }
@@ -345,7 +319,11 @@ void NodesPlan::planNodes() {
   packerUsable_.assign(image.packers.size(), false);
   std::vector<bool> packerUsed(image.packers.size(), false);
   // Two nodes whose addresses differ only in their zone call for CheckZones.
-  std::unordered_set<std::uint64_t> zoneless;
+  // The set's entries taken from one store that grows and is given back
+  // whole.
+  std::pmr::monotonic_buffer_resource store;
+  std::pmr::unordered_set<std::uint64_t> zoneless(&store);
+  zoneless.reserve(nodes.size());
   // Points of the system's own addresses, gathered only where a warning
   // names them: without ArcmailAttach and without BinkPoint.
   const bool binkPoint =
@@ -561,6 +539,7 @@ void NodesPlan::planAreas() {
   const std::string_view outbound = image.outboundPath;
   const std::size_t lastBackslash = outbound.rfind('\\');
   const std::vector<std::optional<std::size_t>> twins = tagTwins(image);
+  bool passthru = false;
   std::vector<std::string> passiveOnly;
   areaPlans_.reserve(in_.alist.size());
   for (const std::size_t i : in_.alist) {
@@ -609,10 +588,14 @@ void NodesPlan::planAreas() {
           continue;
         }
         char digits[5];
-        const std::string conf(digits, writeDecimal(digits, area.conference));
-        own = heldPaths_.emplace_back(
-            std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
-            std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf);
+        const auto size = static_cast<std::size_t>(writeDecimal(digits, area.conference) - digits);
+        std::string& made = heldPaths_.emplace_back();
+        made.reserve(lastBackslash + 16);
+        made.append(outbound.substr(0, lastBackslash))
+            .append("\\PASSTHRU\\PT")
+            .append(4 - std::min<std::size_t>(4, size), '0')
+            .append(digits, size);
+        own = made;
       }
       path = heldAreaPath(own);
       if (const auto misread = misreadArea(image, twins[i], i, path)) {
@@ -620,7 +603,9 @@ void NodesPlan::planAreas() {
         ++counts_.areasLeftOut;
         continue;
       }
-      if (area.path.empty()) {
+      if (area.path.empty() && !passthru) {
+        // The folder of the paths made, the same for every area.
+        passthru = true;
         const std::string folder =
             ownPath(std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU");
         if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
@@ -713,18 +698,19 @@ std::size_t NodesPlan::linksLines(TextBuilder& out, std::string_view head,
   // however long each address is, no byte count is kept.
   const std::size_t most = head.size() + perLine * kMostLinkText + lineEnd.size();
   const bool alwaysFits = most <= maxBytes;
+  const LinkText* const texts = linkTexts_.data();
   std::size_t lines = 0;
   for (std::size_t at = 0; at < nodes.size(); ++lines) {
     char* to = putText(out.room(most), head);
     if (alwaysFits) {
       const std::size_t end = std::min(nodes.size(), at + perLine);
       for (; at < end; ++at) {
-        to = putLink(to, linkTexts_[nodes[at]]);
+        to = putLink(to, texts[nodes[at]]);
       }
     } else {
       std::size_t bytes = head.size() + lineEnd.size();
       for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
-        const LinkText& link = linkTexts_[nodes[at]];
+        const LinkText& link = texts[nodes[at]];
         if (k != 0 && bytes + link.size > maxBytes) {
           break;
         }
@@ -888,18 +874,23 @@ void NodesPlan::writeNodes() {
     if (plan.line != AreaLine::Comment) {
       continue;
     }
-    std::string text =
+    // Each link put straight into the text; a comment that would grow past
+    // its most goes on in one of its own.
+    const std::string first =
         "not converted, " + areaName(in_.image.areas[plan.area]) + " (" + plan.why + "), links:";
+    constexpr std::string_view kMore = "  ...";
+    out.append("; ").append(first);
+    std::size_t size = first.size();
     for (const std::uint16_t n : plan.links) {
-      // The node's address with a blank before it.
-      const std::string_view link = linkTexts_[n].text();
-      if (text.size() + link.size() > kCommentBytes) {
-        out.append("; ").append(text).append(e);
-        text = "  ...";
+      const LinkText& link = linkTexts_[n];
+      if (size + link.size > kCommentBytes) {
+        out.append(e).append("; ").append(kMore);
+        size = kMore.size();
       }
-      text += link;
+      out.extend(putLink(out.room(kMostLinkText), link));
+      size += link.size;
     }
-    out.append("; ").append(text).append(e);
+    out.append(e);
   }
   for (const std::string& comment : comments_) {
     out.append("; ").append(comment).append(e);

@@ -100,9 +100,10 @@ class NodesPlan {
     std::string why;            // Comment: why the links stay behind
   };
   // A node's address with a blank before it, as its links are written, in
-  // room of a fixed size that is copied whole.
+  // room of a fixed size whose first 1 + kAddressTextSize bytes are copied
+  // whole; 32 bytes with its size.
   struct LinkText {
-    std::array<char, 1 + kAddressTextSize> bytes;
+    std::array<char, 31> bytes;
     std::uint8_t size;
     std::string_view text() const { return {bytes.data(), size}; }
   };
