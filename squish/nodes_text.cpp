@@ -621,11 +621,7 @@ void NodesPlan::planAreas() {
       }
       line = AreaLine::Passthrough;
     } else {
-      const std::string_view storage = storageName(area.storage);
-      areaPlans_.emplace_back(i, AreaLine::Comment, links).why =
-          area.exported()   ? "written by tolvane as " + std::string(AreaKeywords[area.type])
-          : storage.empty() ? "storage code " + number(area.storage)
-                            : "stored as " + std::string(storage);
+      areaPlans_.emplace_back(i, AreaLine::Comment, links);
       counts_.linksLeftBehind += links.size();
       continue;
     }
@@ -757,8 +753,8 @@ void NodesPlan::writeNodes() {
   std::size_t room =
       8192 + in_.nodes.nodes().size() * (2 * kMostLinkText + 32) + kLinksPerLine * kMostLinkText;
   for (const AreaPlan& plan : areaPlans_) {
-    room += 256 + records[plan.area].tag.size() + plan.path.size() + plan.why.size() +
-            plan.links.size() * kMostLinkText;
+    room +=
+        256 + records[plan.area].tag.size() + plan.path.size() + plan.links.size() * kMostLinkText;
   }
   for (const std::string& line : zoneOutbounds_) {
     room += line.size() + e.size();
@@ -874,13 +870,23 @@ void NodesPlan::writeNodes() {
     if (plan.line != AreaLine::Comment) {
       continue;
     }
-    // Each link put straight into the text; a comment that would grow past
-    // its most goes on in one of its own.
-    const std::string first =
-        "not converted, " + areaName(in_.image.areas[plan.area]) + " (" + plan.why + "), links:";
+    // The comment's head, then each link put straight into the text; a
+    // comment that would grow past its most goes on in one of its own.
+    const AreaRecord& area = in_.image.areas[plan.area];
+    const std::size_t start = out.size();
+    out.append("; not converted, area ").append(shownText(area.tag)).append(" (");
+    // Why its links stay behind.
+    const std::string_view storage = storageName(area.storage);
+    if (area.exported()) {
+      out.append("written by tolvane as ").append(AreaKeywords[area.type]);
+    } else if (storage.empty()) {
+      out.append("storage code ").append(number(area.storage));
+    } else {
+      out.append("stored as ").append(storage);
+    }
+    out.append("), links:");
     constexpr std::string_view kMore = "  ...";
-    out.append("; ").append(first);
-    std::size_t size = first.size();
+    std::size_t size = out.size() - start - 2;
     for (const std::uint16_t n : plan.links) {
       const LinkText& link = linkTexts_[n];
       if (size + link.size > kCommentBytes) {

@@ -97,7 +97,6 @@ class NodesPlan {
     // of heldPaths_.
     std::string_view path;
     std::string_view pAddress;  // Passthrough: the -p address, if any (of akaTexts_)
-    std::string why;            // Comment: why the links stay behind
   };
   // A node's address with a blank before it, as its links are written, in
   // room of a fixed size whose first 1 + kAddressTextSize bytes are copied
