@@ -33,18 +33,6 @@ bool anyBit(std::span<const std::uint8_t> bits) {
   return std::any_of(bits.begin(), bits.end(), [](std::uint8_t b) { return b != 0; });
 }
 
-// Calls `each` with conference `first` + k for each bit 63 - k of `word`
-// set, from its highest bit down.
-template <typename Each>
-void forEachSet(std::uint64_t word, std::size_t first, Each&& each) {
-  for (std::size_t conference = first; word != 0; ++conference) {
-    const auto high = static_cast<unsigned>(std::countl_zero(word));
-    conference += high;
-    each(conference);
-    word = word << high << 1;
-  }
-}
-
 // Number w of a bitmap: its eight bytes from 8 * w, the first the most
 // significant, so that conference c, bit 7 - c % 8 of byte c / 8, is bit
 // 63 - c % 64 of number c / 64; the bits of conferences from `limit` on,
@@ -124,53 +112,73 @@ NodeList::NodeList(const ConfigImage& image, std::size_t records) {
 // Each conference's links, 64 conferences at a time: every node drops
 // itself into the row of each of them that its number sets, so each row
 // holds its conference's nodes in node order; the rows are then laid out
-// one after the other. The bitmaps are sparse: a number without a bit is
-// passed over at once.
+// one after the other in room of their own. The bitmaps are sparse: a number
+// without a bit is passed over at once, and a number's bits are taken from
+// its lowest up, which drops a node into different rows in any order.
 NodeList::Table NodeList::gather(const std::vector<std::span<const std::uint8_t>>& bits,
                                  std::size_t conferences, bool activeOnly) const {
-  std::vector<std::uint16_t> taken;
+  // The nodes taken, each with its bitmap's first byte.
+  struct Taken {
+    const std::uint8_t* bits;
+    std::uint16_t node;
+  };
+  std::vector<Taken> taken;
   taken.reserve(nodes_.size());
   std::size_t shortest = std::numeric_limits<std::size_t>::max();
   for (std::size_t n = 0; n < nodes_.size(); ++n) {
     if (!(activeOnly && nodes_[n].passive)) {
-      taken.push_back(static_cast<std::uint16_t>(n));
+      taken.push_back({bits[n].data(), static_cast<std::uint16_t>(n)});
       shortest = std::min(shortest, bits[n].size());
     }
   }
   Table table;
-  table.start.reserve(conferences + 1);
+  table.conferences.reserve(conferences);
   // A row for each of 64 conferences, room for every node in each.
   const std::size_t count = nodes_.size();
   const auto rows = std::make_unique_for_overwrite<std::uint16_t[]>(64 * count);
+  // The end of the row of each bit of a number: bit b stands for the
+  // block's conference 63 - b.
   std::array<std::uint16_t*, 64> ends;
   for (std::size_t w = 0; 64 * w < conferences; ++w) {
-    for (std::size_t j = 0; j < 64; ++j) {
-      ends[j] = rows.get() + j * count;
+    for (std::size_t b = 0; b < 64; ++b) {
+      ends[b] = rows.get() + (63 - b) * count;
     }
     const auto drop = [&ends](std::uint64_t word, std::uint16_t n) {
-      forEachSet(word, 0, [&ends, n](std::size_t j) { *ends[j]++ = n; });
+      for (; word != 0; word &= word - 1) {
+        *ends[static_cast<std::size_t>(std::countr_zero(word))]++ = n;
+      }
     };
     // Every node's number w lies whole in its bitmap and below the limit
     // (most do), or is taken a byte at a time.
     if (8 * w + 8 <= shortest && 64 * w + 64 <= conferences) {
-      for (const std::uint16_t n : taken) {
+      for (const Taken& node : taken) {
         std::uint64_t word;
-        std::memcpy(&word, bits[n].data() + 8 * w, sizeof word);
+        std::memcpy(&word, node.bits + 8 * w, sizeof word);
         if (word != 0) {
-          drop(std::endian::native == std::endian::little ? __builtin_bswap64(word) : word, n);
+          drop(std::endian::native == std::endian::little ? __builtin_bswap64(word) : word,
+               node.node);
         }
       }
     } else {
-      for (const std::uint16_t n : taken) {
-        drop(numberAt(bits[n], w, conferences), n);
+      for (const Taken& node : taken) {
+        drop(numberAt(bits[node.node], w, conferences), node.node);
       }
     }
-    for (std::size_t j = 0; j < 64 && 64 * w + j < conferences; ++j) {
-      table.start.push_back(static_cast<std::uint32_t>(table.linked.size()));
-      table.linked.insert(table.linked.end(), rows.get() + j * count, ends[j]);
+    const std::size_t here = std::min<std::size_t>(64, conferences - 64 * w);
+    std::size_t total = 0;
+    for (std::size_t j = 0; j < here; ++j) {
+      total += static_cast<std::size_t>(ends[63 - j] - (rows.get() + j * count));
+    }
+    std::uint16_t* to =
+        table.blocks.emplace_back(std::make_unique_for_overwrite<std::uint16_t[]>(total)).get();
+    for (std::size_t j = 0; j < here; ++j) {
+      const std::uint16_t* const row = rows.get() + j * count;
+      const std::size_t size = static_cast<std::size_t>(ends[63 - j] - row);
+      std::copy(row, row + size, to);
+      table.conferences.emplace_back(to, size);
+      to += size;
     }
   }
-  table.start.push_back(static_cast<std::uint32_t>(table.linked.size()));
   return table;
 }
 

@@ -74,17 +74,14 @@ class NodeList {
   }
 
  private:
-  // Each conference's nodes: those of conference c are linked[start[c]]
-  // to linked[start[c + 1]].
+  // Each conference's nodes, a span of the room of the 64 conferences its
+  // number falls among.
   struct Table {
-    std::vector<std::uint32_t> start;
-    std::vector<std::uint16_t> linked;
+    std::vector<std::unique_ptr<std::uint16_t[]>> blocks;
+    std::vector<std::span<const std::uint16_t>> conferences;
     std::span<const std::uint16_t> of(std::size_t conference) const {
-      if (conference + 1 >= start.size()) {
-        return {};
-      }
-      return std::span(linked).subspan(start[conference],
-                                       start[conference + 1] - start[conference]);
+      return conference < conferences.size() ? conferences[conference]
+                                             : std::span<const std::uint16_t>();
     }
   };
   Table gather(const std::vector<std::span<const std::uint8_t>>& bits, std::size_t conferences,

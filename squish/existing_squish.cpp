@@ -197,15 +197,8 @@ bool IncludedSquish::writeTo(platform::TextSink& sink) {
   added += end;
   const std::size_t at = std::min(facts_.includeAt, old_.size());
   // The old bytes a piece at a time, the line in their midst.
-  auto pieces = [&sink](std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); i += kPieceSize) {
-      if (!sink.write(bytes.substr(i, kPieceSize))) {
-        return false;
-      }
-    }
-    return true;
-  };
-  return pieces(old_.substr(0, at)) && sink.write(added) && pieces(old_.substr(at));
+  return writePieces(sink, old_.substr(0, at)) && sink.write(added) &&
+         writePieces(sink, old_.substr(at));
 }
 
 }  // namespace tolvane

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
-#include <unordered_set>
+
+#include "squish/text_set.h"
 
 namespace tolvane {
 namespace {
@@ -16,11 +18,11 @@ constexpr std::array<std::string_view, 5> kAreaStatements = {"EchoArea", "NetAre
 class Gathered {
  public:
   // Room for about `areas` folders, one an area at the most.
-  Gathered(squishcfg::Port port, std::size_t areas) : port_(port) { seen_.reserve(areas + 64); }
+  Gathered(squishcfg::Port port, std::size_t areas) : port_(port), seen_(areas + 64) {}
 
   // The folders are views into the texts read, which outlive the gathering.
   void add(std::optional<std::string_view> folder) {
-    if (folder && seen_.insert(*folder).second) {
+    if (folder && seen_.insert(*folder, 0).second) {
       folders_.emplace_back(*folder);
     }
   }
@@ -59,21 +61,22 @@ class Gathered {
   // the base's files lie there, and Squish makes the *.MSG folder.
   void areaPath(std::string_view held) { add(squishcfg::folderAbove(held, port_)); }
 
-  std::vector<std::string> folders() && { return std::move(folders_); }
+  std::vector<std::string_view> folders() && { return std::move(folders_); }
 
  private:
   squishcfg::Port port_;
-  std::vector<std::string> folders_;
-  std::unordered_set<std::string_view> seen_;
+  std::vector<std::string_view> folders_;
+  TextSet<std::equal_to<>> seen_;
 };
 
 }  // namespace
 
-std::vector<std::string> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
-                                       squishcfg::Port port) {
+std::vector<std::string_view> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
+                                            squishcfg::Port port) {
   Gathered gathered(port, nodes.areaPaths.size());
   squishcfg::forEachLine(squishcfg::textOf(squishText, port), [&](const squishcfg::Line& line) {
-    squishcfg::Words words(squishcfg::cutOf(line.written()).kept);
+    // The words end at the statement's first NUL or ";".
+    squishcfg::Words words(line.written());
     gathered.statement(words);
   });
   // In the order NODES.CFG gives them: its Outbound lines come first.
@@ -86,12 +89,16 @@ std::vector<std::string> foldersToMake(std::string_view squishText, const NamedF
   return std::move(gathered).folders();
 }
 
-std::string mkdirLine(const std::vector<std::string>& folders) {
+std::string mkdirLine(std::span<const std::string_view> folders) {
   std::string line = "mkdir -p";
-  for (const std::string& folder : folders) {
+  for (const std::string_view folder : folders) {
     line += " '";
     for (const char c : folder) {
-      line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      if (c == '\'') {
+        line += "'\\''";
+      } else {
+        line += c;
+      }
     }
     line += '\'';
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +21,15 @@ namespace tolvane {
 //
 // NODES.CFG's share comes from its plan, not its text: the folder of each
 // zone's Outbound line and the path of each area line (as Squish holds it).
+// The folders are views of those texts, which must outlive them.
 struct NamedFolders {
   std::vector<std::string_view> outbounds;
   std::vector<std::string_view> areaPaths;
 };
-std::vector<std::string> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
-                                       squishcfg::Port port);
+std::vector<std::string_view> foldersToMake(std::string_view squishText, const NamedFolders& nodes,
+                                            squishcfg::Port port);
 
 // The folders as one `mkdir -p` line, each quoted as a POSIX shell takes it.
-std::string mkdirLine(const std::vector<std::string>& folders);
+std::string mkdirLine(std::span<const std::string_view> folders);
 
 }  // namespace tolvane

@@ -7,7 +7,6 @@
 #include <memory_resource>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/decimal.h"
@@ -16,6 +15,8 @@
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/config_text.h"
+#include "squish/text_set.h"
+#include "squish/text_words.h"
 
 namespace tolvane {
 namespace {
@@ -70,10 +71,11 @@ bool sameUpper(std::string_view a, std::string_view b) {
                     [](char x, char y) { return upperLetter(x) == upperLetter(y); });
 }
 
-// Whether `word` surely stands as one word of a Squish line as it is, found
-// eight bytes at a time: no byte of it is below 0x21 or a ";" (a few it
-// passes over, control bytes that neither split nor end a line, are left
-// to badWord, which says why a word does not stand).
+// Whether `word` surely stands as one word of a Squish line as it is: no
+// byte of it is below 0x21 or a ";" (a few it passes over, control bytes
+// that neither split nor end a line, are left to badWord, which says why a
+// word does not stand). Looked at sixteen bytes at a time, the last sixteen
+// overlapping the ones before; a shorter word eight at a time.
 bool plainWord(std::string_view word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
@@ -87,17 +89,19 @@ bool plainWord(std::string_view word) {
   if (size == 0 || size >= kWordBytes) {
     return false;
   }
-  if (size < 8) {
-    return std::none_of(word.begin(), word.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == ';'; });
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(word.data());
+  if (size >= 16) {
+    std::uint32_t found = 0;
+    for (std::size_t at = 0; at < size; at += 16) {
+      found |= words::wordStopBits16(bytes + std::min(at, size - 16));
+    }
+    return found == 0;
   }
-  std::uint64_t found = 0;
-  for (std::size_t at = 0; at < size; at += 8) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, word.data() + std::min(at, size - 8), sizeof bytes);
-    found |= breaks(bytes);
+  if (size >= 8) {
+    return (breaks(words::load(bytes)) | breaks(words::load(bytes + size - 8))) == 0;
   }
-  return found == 0;
+  return std::none_of(word.begin(), word.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == ';'; });
 }
 
 std::string areaName(const AreaRecord& area) {
@@ -133,56 +137,6 @@ char* putText(char* to, std::string_view text) {
   return to + text.size();
 }
 
-// Copies a link text, 8 to 24 bytes (a blank and zone:net/node.point), to
-// `to` and returns the end: as two pieces of sixteen or of eight bytes, the
-// second overlapping the first, which costs less than a call of memcpy.
-char* putLink(char* to, std::string_view link) {
-  const std::size_t size = link.size();
-  if (size - 8 < 8) {
-    std::memcpy(to, link.data(), 8);
-    std::memcpy(to + size - 8, link.data() + size - 8, 8);
-  } else if (size - 16 <= 16) {
-    std::memcpy(to, link.data(), 16);
-    std::memcpy(to + size - 16, link.data() + size - 16, 16);
-  } else {
-    std::memcpy(to, link.data(), size);
-  }
-  return to + size;
-}
-
-// Adds `size` bytes to `out`: the string made longer, then the bytes
-// copied in with memcpy. The std::string copy that tolvane-nodes links in
-// is the one of its size-optimized entry (rep movsb, a byte at a time);
-// memcpy copies a line in a few instructions.
-void addBytes(std::string& out, const char* bytes, std::size_t size) {
-  const std::size_t at = out.size();
-  out.resize(at + size);
-  std::memcpy(out.data() + at, bytes, size);
-}
-
-// The links lines of NodesPlan::linksLines added to `out` a piece at a
-// time: for a head too long for the room a line is put together in.
-std::size_t appendedLinksLines(std::string& out, std::string_view head,
-                               std::span<const std::uint16_t> nodes, std::size_t perLine,
-                               std::size_t maxBytes, const std::vector<std::string>& linkTexts,
-                               std::string_view lineEnd) {
-  std::size_t lines = 0;
-  for (std::size_t at = 0; at < nodes.size(); ++lines) {
-    out += head;
-    std::size_t bytes = head.size() + lineEnd.size();
-    for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
-      const std::string& link = linkTexts[nodes[at]];
-      if (k != 0 && bytes + link.size() > maxBytes) {
-        break;
-      }
-      out += link;
-      bytes += link.size();
-    }
-    out += lineEnd;
-  }
-  return lines;
-}
-
 // The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
 // the ones tolvane writes and the passthrough ones.
 bool declared(const AreaRecord& area) {
@@ -193,48 +147,22 @@ bool declared(const AreaRecord& area) {
 // same without regard to case, if any (for the first area of a tag, the
 // first after it).
 std::vector<std::optional<std::size_t>> tagTwins(const ConfigImage& image) {
-  // The tags as they are, hashed and compared with a to z as A to Z.
-  // The hash takes eight bytes at a time with bit 5 of each cleared, which
-  // a to z and A to Z differ in (so do a few other pairs, which the
-  // comparison tells apart); the last eight overlap the ones before.
-  struct UpperHash {
-    std::size_t operator()(std::string_view tag) const {
-      constexpr std::uint64_t kNoCase = ~std::uint64_t{0x2020202020202020};
-      std::uint64_t hash = tag.size();
-      if (tag.size() < 8) {
-        for (const char c : tag) {
-          hash = (hash ^ (static_cast<unsigned char>(c) & 0xDF)) * 0x100000001B3;
-        }
-        return static_cast<std::size_t>(hash);
-      }
-      for (std::size_t at = 0; at < tag.size(); at += 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, tag.data() + std::min(at, tag.size() - 8), sizeof bytes);
-        hash = (hash ^ (bytes & kNoCase)) * 0x9E3779B97F4A7C15;
-        hash ^= hash >> 29;
-      }
-      return static_cast<std::size_t>(hash);
-    }
-  };
+  // The tags as they are, compared with a to z as A to Z.
   struct UpperEqual {
     bool operator()(std::string_view a, std::string_view b) const { return sameUpper(a, b); }
   };
   std::vector<std::optional<std::size_t>> twins(image.areas.size());
-  // The table's entries taken from one store that grows and is given back
-  // whole.
-  std::pmr::monotonic_buffer_resource store;
-  std::pmr::unordered_map<std::string_view, std::size_t, UpperHash, UpperEqual> first(&store);
-  first.reserve(image.areas.size());
+  TextSet<UpperEqual> first(image.areas.size());
   for (std::size_t i = 0; i < image.areas.size(); ++i) {
     const AreaRecord& area = image.areas[i];
     if (!declared(area)) {
       continue;
     }
-    const auto [at, fresh] = first.try_emplace(area.tag, i);
+    const auto [at, fresh] = first.insert(area.tag, i);
     if (!fresh) {
-      twins[i] = at->second;
-      if (!twins[at->second]) {
-        twins[at->second] = i;
+      twins[i] = at;
+      if (!twins[at]) {
+        twins[at] = i;
       }
     }
   }
@@ -275,6 +203,14 @@ std::optional<std::string> misreadArea(const ConfigImage& image,
 
 }  // namespace
 
+// Copies a link text to `to`, which has room for the longest, and returns
+// its end: the whole room is copied, which costs less than a copy of its
+// bytes alone.
+char* NodesPlan::putLink(char* to, const LinkText& link) {
+  std::memcpy(to, link.bytes.data(), kMostLinkText);
+  return to + link.size;
+}
+
 bool writtenByNodes(std::string_view routeBytes) {
   if (routeBytes.substr(0, kRouteFirstLine.size()) != kRouteFirstLine) {
     return false;
@@ -301,9 +237,10 @@ NodesPlan::NodesPlan(const Input& input) : in_(input) {
   planRecords();
   linkTexts_.reserve(in_.nodes.nodes().size());
   for (const Node& node : in_.nodes.nodes()) {
-    char text[1 + kAddressTextSize];
-    text[0] = ' ';
-    linkTexts_.emplace_back(text, writeAddress(text + 1, node.address));
+    LinkText& link = linkTexts_.emplace_back();
+    link.bytes[0] = ' ';
+    link.size = static_cast<std::uint8_t>(writeAddress(link.bytes.data() + 1, node.address) -
+                                          link.bytes.data());
   }
   planNodes();
   if (attach_) {
@@ -322,12 +259,22 @@ std::string NodesPlan::ownPath(std::string_view path) const {
   return in_.unixPaths != nullptr ? in_.unixPaths->map(path) : std::string(path);
 }
 
-std::string NodesPlan::heldAreaPath(std::string_view path) const {
+std::string_view NodesPlan::heldAreaPath(std::string_view path) {
   if (in_.unixPaths == nullptr) {
-    return std::string(heldPath(path, squishcfg::Port::Dos));
+    return heldPath(path, squishcfg::Port::Dos);
   }
-  const std::string own = ownPath(path);
-  return std::string(heldPath(own, squishcfg::Port::Unix));
+  return heldPath(heldPaths_.emplace_back(ownPath(path)), squishcfg::Port::Unix);
+}
+
+std::string_view NodesPlan::akaText(std::size_t aka) {
+  if (akaTexts_.empty()) {
+    akaTexts_.resize(in_.image.akas.size());
+  }
+  std::string& text = akaTexts_[aka];
+  if (text.empty()) {
+    text = addressText(in_.image.aka(aka).address);
+  }
+  return text;
 }
 
 NamedFolders NodesPlan::namedFolders() const {
@@ -372,7 +319,11 @@ void NodesPlan::planNodes() {
   packerUsable_.assign(image.packers.size(), false);
   std::vector<bool> packerUsed(image.packers.size(), false);
   // Two nodes whose addresses differ only in their zone call for CheckZones.
-  std::unordered_set<std::uint64_t> zoneless;
+  // The set's entries taken from one store that grows and is given back
+  // whole.
+  std::pmr::monotonic_buffer_resource store;
+  std::pmr::unordered_set<std::uint64_t> zoneless(&store);
+  zoneless.reserve(nodes.size());
   // Points of the system's own addresses, gathered only where a warning
   // names them: without ArcmailAttach and without BinkPoint.
   const bool binkPoint =
@@ -588,6 +539,7 @@ void NodesPlan::planAreas() {
   const std::string_view outbound = image.outboundPath;
   const std::size_t lastBackslash = outbound.rfind('\\');
   const std::vector<std::optional<std::size_t>> twins = tagTwins(image);
+  bool passthru = false;
   std::vector<std::string> passiveOnly;
   areaPlans_.reserve(in_.alist.size());
   for (const std::size_t i : in_.alist) {
@@ -599,11 +551,9 @@ void NodesPlan::planAreas() {
         }
       }
     }
-    AreaPlan plan;
-    plan.area = i;
-    plan.links = in_.nodes.activeLinks(area.conference);
+    const std::span<const std::uint16_t> links = in_.nodes.activeLinks(area.conference);
     const bool echo = area.type == 0 || area.type == 2;
-    if (plan.links.empty()) {
+    if (links.empty()) {
       const bool linesLinks = (area.exported() && echo) || area.storage == kPassthrough;
       if (linesLinks && !in_.nodes.links(area.conference).empty()) {
         // Linked, but only to passive nodes: Squish is given no link.
@@ -614,18 +564,21 @@ void NodesPlan::planAreas() {
       }
       continue;
     }
+    AreaLine line = AreaLine::Links;
+    std::string_view path;
+    std::string_view pAddress;
     if (area.exported() && echo) {
-      plan.path = heldAreaPath(area.path);
-      if (auto why = misreadArea(image, twins[i], i, plan.path)) {
-        warn(areaName(area) + ": " + *why + ": Squish does not read its line as written, so it " +
-             "gets no links line (tolvane-check shows the fix)");
+      path = heldAreaPath(area.path);
+      if (auto misread = misreadArea(image, twins[i], i, path)) {
+        warn(areaName(area) + ": " + *misread +
+             ": Squish does not read its line as written, so it gets no links line "
+             "(tolvane-check shows the fix)");
         ++counts_.areasLeftOut;
         continue;
       }
-      plan.line = AreaLine::Links;
     } else if (area.storage == kPassthrough) {
       // The path made for it when it has none of its own.
-      std::string path(area.path);
+      std::string_view own = area.path;
       if (area.path.empty()) {
         if (lastBackslash == std::string_view::npos) {
           warn("passthrough " + areaName(area) +
@@ -635,17 +588,24 @@ void NodesPlan::planAreas() {
           continue;
         }
         char digits[5];
-        const std::string conf(digits, writeDecimal(digits, area.conference));
-        path = std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU\\PT" +
-               std::string(4 - std::min<std::size_t>(4, conf.size()), '0') + conf;
+        const auto size = static_cast<std::size_t>(writeDecimal(digits, area.conference) - digits);
+        std::string& made = heldPaths_.emplace_back();
+        made.reserve(lastBackslash + 16);
+        made.append(outbound.substr(0, lastBackslash))
+            .append("\\PASSTHRU\\PT")
+            .append(4 - std::min<std::size_t>(4, size), '0')
+            .append(digits, size);
+        own = made;
       }
-      plan.path = heldAreaPath(path);
-      if (const auto why = misreadArea(image, twins[i], i, plan.path)) {
-        warn("passthrough " + areaName(area) + " left out: " + *why);
+      path = heldAreaPath(own);
+      if (const auto misread = misreadArea(image, twins[i], i, path)) {
+        warn("passthrough " + areaName(area) + " left out: " + *misread);
         ++counts_.areasLeftOut;
         continue;
       }
-      if (area.path.empty()) {
+      if (area.path.empty() && !passthru) {
+        // The folder of the paths made, the same for every area.
+        passthru = true;
         const std::string folder =
             ownPath(std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU");
         if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
@@ -657,27 +617,22 @@ void NodesPlan::planAreas() {
              (area.aka >= image.akas.size() ? "the AKA table does not hold" : "is empty") +
              ": no -p, so Squish takes the first Address");
       } else {
-        plan.pAddress = addressText(image.aka(area.aka).address);
+        pAddress = akaText(area.aka);
       }
-      plan.line = AreaLine::Passthrough;
+      line = AreaLine::Passthrough;
     } else {
-      plan.line = AreaLine::Comment;
-      const std::string_view storage = storageName(area.storage);
-      plan.why = area.exported()   ? "written by tolvane as " + std::string(AreaKeywords[area.type])
-                 : storage.empty() ? "storage code " + number(area.storage)
-                                   : "stored as " + std::string(storage);
-      counts_.linksLeftBehind += plan.links.size();
+      areaPlans_.emplace_back(i, AreaLine::Comment, links);
+      counts_.linksLeftBehind += links.size();
+      continue;
     }
-    if (plan.line != AreaLine::Comment) {
-      ++counts_.linkAreas;
-      counts_.links += plan.links.size();
-      if (plan.links.size() >= kLinksPerLine) {
-        warn(areaName(area) + " has " + number(plan.links.size()) +
-             " links: Squish 1.12 can crash on a message that arrives with few SEEN-BY lines "
-             "into an area of about 90 links or more");
-      }
+    ++counts_.linkAreas;
+    counts_.links += links.size();
+    if (links.size() >= kLinksPerLine) {
+      warn(areaName(area) + " has " + number(links.size()) +
+           " links: Squish 1.12 can crash on a message that arrives with few SEEN-BY lines "
+           "into an area of about 90 links or more");
     }
-    areaPlans_.push_back(std::move(plan));
+    areaPlans_.emplace_back(i, line, links, path, pAddress);
   }
   for (const std::string& tag : passiveOnly) {
     comments_.push_back("area " + tag +
@@ -713,8 +668,9 @@ void NodesPlan::planPassive(const std::vector<std::vector<std::string>>& passive
   }
 }
 
-void NodesPlan::header(std::string& out, std::string_view firstLine) const {
-  out.append(firstLine).append(end());
+void NodesPlan::header(TextBuilder& out, std::string_view firstLine) const {
+  const std::string_view e = lineEndText(lineEnd_);
+  out.append(firstLine).append(e);
   std::string name = shownText(in_.inputName);
   if (name.size() > kCommentBytes) {
     // Its end, cut before a whole "%HH": a "%" only ever begins one.
@@ -726,44 +682,39 @@ void NodesPlan::header(std::string& out, std::string_view firstLine) const {
     }
     name = "..." + name.substr(from);
   }
-  out.append("; from ").append(name).append(", tolvane-nodes ").append(in_.version).append(end());
+  out.append("; from ").append(name).append(", tolvane-nodes ").append(in_.version).append(e);
 }
 
-std::size_t NodesPlan::linksLines(std::string& out, std::string_view head,
+std::size_t NodesPlan::linksLines(TextBuilder& out, std::string_view head,
                                   std::span<const std::uint16_t> nodes, std::size_t perLine,
                                   std::size_t maxBytes) const {
   const std::string_view lineEnd = lineEndText(lineEnd_);
-  // Each line is put together in room of the most it can take (its head,
-  // and links to at most maxBytes with the line end, or one link past
-  // them), then added whole.
-  std::array<char, kConfigLineBytes + 2 * kMostLinkText> room;
-  if (head.size() + kMostLinkText + lineEnd.size() > room.size() || maxBytes > kConfigLineBytes) {
-    return appendedLinksLines(out, head, nodes, perLine, maxBytes, linkTexts_, lineEnd);
-  }
-  // Whether a full line fits however long each address is: then no byte
-  // count is kept.
-  const bool alwaysFits = head.size() + perLine * kMostLinkText + lineEnd.size() <= maxBytes;
+  // Each line is put straight into the text, in room of the most it can
+  // take: its head, perLine links and the line end. When a full line fits
+  // however long each address is, no byte count is kept.
+  const std::size_t most = head.size() + perLine * kMostLinkText + lineEnd.size();
+  const bool alwaysFits = most <= maxBytes;
+  const LinkText* const texts = linkTexts_.data();
   std::size_t lines = 0;
   for (std::size_t at = 0; at < nodes.size(); ++lines) {
-    char* to = putText(room.data(), head);
+    char* to = putText(out.room(most), head);
     if (alwaysFits) {
       const std::size_t end = std::min(nodes.size(), at + perLine);
       for (; at < end; ++at) {
-        to = putLink(to, linkTexts_[nodes[at]]);
+        to = putLink(to, texts[nodes[at]]);
       }
     } else {
       std::size_t bytes = head.size() + lineEnd.size();
       for (std::size_t k = 0; k < perLine && at < nodes.size(); ++k, ++at) {
-        const std::string& link = linkTexts_[nodes[at]];
-        if (k != 0 && bytes + link.size() > maxBytes) {
+        const LinkText& link = texts[nodes[at]];
+        if (k != 0 && bytes + link.size > maxBytes) {
           break;
         }
         to = putLink(to, link);
-        bytes += link.size();
+        bytes += link.size;
       }
     }
-    to = putText(to, lineEnd);
-    addBytes(out, room.data(), static_cast<std::size_t>(to - room.data()));
+    out.extend(putText(to, lineEnd));
   }
   return lines;
 }
@@ -783,7 +734,7 @@ void NodesPlan::writeRoute() {
     }
     members[kind].push_back(static_cast<std::uint16_t>(n));
   }
-  route_.reserve(1024 + order.size() * 64 + nodes.size() * kMostLinkText);
+  route_.reserve(1024 + order.size() * 64 + (nodes.size() + kRoutePerLine) * kMostLinkText);
   header(route_, kRouteFirstLine);
   for (const std::size_t kind : order) {
     const std::string head =
@@ -793,15 +744,17 @@ void NodesPlan::writeRoute() {
 }
 
 void NodesPlan::writeNodes() {
-  std::string& out = nodes_;
-  const std::string e = end();
+  TextBuilder& out = nodes_;
+  const std::string_view e = lineEndText(lineEnd_);
   // Room for the whole text at once, so that it is never copied as it
-  // grows: every line's most, room that no line reaches never touched.
+  // grows: every line's most, and the room the last line asks for; room
+  // that no line reaches is never touched.
   const auto& records = in_.image.areas;
-  std::size_t room = 8192 + in_.nodes.nodes().size() * (2 * kMostLinkText + 32);
+  std::size_t room =
+      8192 + in_.nodes.nodes().size() * (2 * kMostLinkText + 32) + kLinksPerLine * kMostLinkText;
   for (const AreaPlan& plan : areaPlans_) {
-    room += 256 + records[plan.area].tag.size() + plan.path.size() + plan.why.size() +
-            plan.links.size() * kMostLinkText;
+    room +=
+        256 + records[plan.area].tag.size() + plan.path.size() + plan.links.size() * kMostLinkText;
   }
   for (const std::string& line : zoneOutbounds_) {
     room += line.size() + e.size();
@@ -851,23 +804,19 @@ void NodesPlan::writeNodes() {
     }
   }
   const auto& nodes = in_.nodes.nodes();
-  // Each Password line put together in room of its most: the keyword, a
-  // link text, a blank, a password of at most nine bytes and the line end.
-  std::array<char, 8 + kMostLinkText + 1 + 9 + 2> passwordLine;
+  // Each Password line put straight into the text, in room of its most:
+  // the keyword, a link text, a blank, the password and the line end.
+  constexpr std::string_view kPassword = "Password";
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (!nodePlans_[n].password) {
       continue;
     }
     const std::string_view password = nodes[n].password;
-    if (linkTexts_[n].size() + password.size() > kMostLinkText + 9) {
-      out.append("Password").append(linkTexts_[n]).append(" ").append(password).append(e);
-      continue;
-    }
-    char* at = putText(passwordLine.data(), "Password");
-    at = putText(at, linkTexts_[n]);
+    char* at = putText(out.room(kPassword.size() + kMostLinkText + 1 + password.size() + e.size()),
+                       kPassword);
+    at = putLink(at, linkTexts_[n]);
     *at++ = ' ';
-    at = putText(putText(at, password), e);
-    addBytes(out, passwordLine.data(), static_cast<std::size_t>(at - passwordLine.data()));
+    out.extend(putText(putText(at, password), e));
   }
   // Each usable packer entry's nodes, in node order.
   std::vector<std::vector<std::uint16_t>> packed(in_.image.packers.size());
@@ -892,10 +841,10 @@ void NodesPlan::writeNodes() {
       continue;
     }
     if (area.tag.size() + plan.path.size() + plan.pAddress.size() + 32 > headRoom.size()) {
-      std::string head = "EchoArea " + std::string(area.tag) + " " + plan.path;
+      std::string head = "EchoArea " + std::string(area.tag) + " " + std::string(plan.path);
       head += plan.line == AreaLine::Links
                   ? " -" + std::string(1, StorageLetters[area.storage])
-                  : " -0 -$" + (plan.pAddress.empty() ? "" : " -p" + plan.pAddress);
+                  : " -0 -$" + (plan.pAddress.empty() ? "" : " -p" + std::string(plan.pAddress));
       linksLines(out, head, plan.links, kLinksPerLine, kConfigLineBytes);
       continue;
     }
@@ -921,18 +870,33 @@ void NodesPlan::writeNodes() {
     if (plan.line != AreaLine::Comment) {
       continue;
     }
-    std::string text =
-        "not converted, " + areaName(in_.image.areas[plan.area]) + " (" + plan.why + "), links:";
-    for (const std::uint16_t n : plan.links) {
-      // The node's address with a blank before it.
-      const std::string& link = linkTexts_[n];
-      if (text.size() + link.size() > kCommentBytes) {
-        out.append("; ").append(text).append(e);
-        text = "  ...";
-      }
-      text += link;
+    // The comment's head, then each link put straight into the text; a
+    // comment that would grow past its most goes on in one of its own.
+    const AreaRecord& area = in_.image.areas[plan.area];
+    const std::size_t start = out.size();
+    out.append("; not converted, area ").append(shownText(area.tag)).append(" (");
+    // Why its links stay behind.
+    const std::string_view storage = storageName(area.storage);
+    if (area.exported()) {
+      out.append("written by tolvane as ").append(AreaKeywords[area.type]);
+    } else if (storage.empty()) {
+      out.append("storage code ").append(number(area.storage));
+    } else {
+      out.append("stored as ").append(storage);
     }
-    out.append("; ").append(text).append(e);
+    out.append("), links:");
+    constexpr std::string_view kMore = "  ...";
+    std::size_t size = out.size() - start - 2;
+    for (const std::uint16_t n : plan.links) {
+      const LinkText& link = linkTexts_[n];
+      if (size + link.size > kCommentBytes) {
+        out.append(e).append("; ").append(kMore);
+        size = kMore.size();
+      }
+      out.extend(putLink(out.room(kMostLinkText), link));
+      size += link.size;
+    }
+    out.append(e);
   }
   for (const std::string& comment : comments_) {
     out.append("; ").append(comment).append(e);

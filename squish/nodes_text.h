@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +48,9 @@ class NodesPlan {
     std::string_view defaultPacker = {};
   };
   explicit NodesPlan(const Input& input);
+  // The plan's texts and lines view what it holds.
+  NodesPlan(const NodesPlan&) = delete;
+  NodesPlan& operator=(const NodesPlan&) = delete;
 
   LineEnd lineEnd() const { return lineEnd_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
@@ -78,8 +83,8 @@ class NodesPlan {
   bool writesLogFile() const { return logFile_; }
 
   // The two texts, whole.
-  const std::string& routeText() const { return route_; }
-  const std::string& nodesText() const { return nodes_; }
+  std::string_view routeText() const { return route_.text(); }
+  std::string_view nodesText() const { return nodes_.text(); }
 
  private:
   enum class AreaLine : std::uint8_t { Links, Passthrough, Comment };
@@ -88,9 +93,18 @@ class NodesPlan {
     std::size_t area = 0;
     AreaLine line = AreaLine::Links;
     std::span<const std::uint16_t> links;  // its active links
-    std::string path;                      // Links, Passthrough: the path its line gives
-    std::string pAddress;                  // Passthrough: the -p address, if any
-    std::string why;                       // Comment: why the links stay behind
+    // Links, Passthrough: the path its line gives, a view of the image or
+    // of heldPaths_.
+    std::string_view path;
+    std::string_view pAddress;  // Passthrough: the -p address, if any (of akaTexts_)
+  };
+  // A node's address with a blank before it, as its links are written, in
+  // room of a fixed size whose first 1 + kAddressTextSize bytes are copied
+  // whole; 32 bytes with its size.
+  struct LinkText {
+    std::array<char, 31> bytes;
+    std::uint8_t size;
+    std::string_view text() const { return {bytes.data(), size}; }
   };
   struct NodePlan {
     bool password = false;  // a Password line
@@ -107,18 +121,21 @@ class NodesPlan {
   void warn(std::string text) { warnings_.push_back(std::move(text)); }
   std::string nodeName(const Node& node) const;
   // A path as NODES.CFG writes it: mapped for the Unix port, and as Squish
-  // holds an area's path after reading its line.
+  // holds an area's path after reading its line (a view of `path`, or of
+  // the mapped path kept in heldPaths_).
   std::string ownPath(std::string_view path) const;
-  std::string heldAreaPath(std::string_view path) const;
+  std::string_view heldAreaPath(std::string_view path);
+  // The text of AKA `aka`'s address, made once.
+  std::string_view akaText(std::size_t aka);
   std::string defaultPacker() const;
-  std::string end() const { return std::string(lineEndText(lineEnd_)); }
-  void header(std::string& out, std::string_view firstLine) const;
+  void header(TextBuilder& out, std::string_view firstLine) const;
   // Lines of `head` and the addresses of `nodes`, at most `perLine` a line
   // and lines of at most `maxBytes` bytes with their line end; returns how
   // many lines.
-  std::size_t linksLines(std::string& out, std::string_view head,
+  std::size_t linksLines(TextBuilder& out, std::string_view head,
                          std::span<const std::uint16_t> nodes, std::size_t perLine,
                          std::size_t maxBytes) const;
+  static char* putLink(char* to, const LinkText& link);
   void writeRoute();
   void writeNodes();
 
@@ -137,23 +154,27 @@ class NodesPlan {
   std::vector<std::string> archivers_;
   std::vector<std::string> folders_;
   std::vector<bool> packerUsable_;
-  // Each node's address with a blank before it, as its links are written.
-  std::vector<std::string> linkTexts_;
+  std::vector<LinkText> linkTexts_;  // each node's
+  // The paths of the area lines that are not views of the image: mapped,
+  // or made for a passthrough area.
+  std::deque<std::string> heldPaths_;
+  std::vector<std::string> akaTexts_;  // each AKA's address, once asked for
   Counts counts_;
-  std::string route_;
-  std::string nodes_;
+  TextBuilder route_;
+  TextBuilder nodes_;
 };
 
-// One of the two texts as a file's whole text.
+// One of the two texts as a file's whole text, handed over from the plan
+// itself, which must outlive it.
 class PlannedText final : public platform::FileText {
  public:
   enum class Which : std::uint8_t { Route, Nodes };
   PlannedText(const NodesPlan& plan, Which which)
       : text_(which == Which::Route ? plan.routeText() : plan.nodesText()) {}
-  bool writeTo(platform::TextSink& sink) override { return text_.writeTo(sink); }
+  bool writeTo(platform::TextSink& sink) override { return writePieces(sink, text_); }
 
  private:
-  TextFile text_;
+  std::string_view text_;
 };
 
 // The fixed first lines of the two files; a ROUTE.CFG that does not begin

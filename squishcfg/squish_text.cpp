@@ -125,6 +125,37 @@ bool separates(char c, Port port) {
   return c == '/' || (port == Port::Dos && c == '\\');
 }
 
+// One past the last separator of `path`, or 0 when it holds none: eight
+// bytes at a time from its end (a path's last name is short, the folders
+// before it long), each byte tested on its own, then the first few bytes
+// one at a time.
+std::size_t pastLastSeparator(std::string_view path, Port port) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  // The high bit of each byte of `word` that is `c`, and no other bit.
+  const auto bytesOf = [](std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+  };
+  std::size_t at = path.size();
+  for (; at >= 8; at -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, path.data() + at - 8, sizeof word);
+    const std::uint64_t found = bytesOf(word, '/') | (port == Port::Dos ? bytesOf(word, '\\') : 0);
+    if (found != 0) {
+      // The last of them in memory order.
+      const int last = std::endian::native == std::endian::little
+                           ? (63 - std::countl_zero(found)) / 8
+                           : 7 - std::countr_zero(found) / 8;
+      return at - 8 + static_cast<std::size_t>(last) + 1;
+    }
+  }
+  while (at > 0 && !separates(path[at - 1], port)) {
+    --at;
+  }
+  return at;
+}
+
 // "/", "\", or a drive ("C:", "C:\").
 bool isRoot(std::string_view folder) {
   return folder == "/" || folder == "\\" || (folder.size() == 2 && folder[1] == ':') ||
@@ -217,10 +248,7 @@ std::optional<std::string_view> namedFolder(std::string_view path, Port port) {
 
 std::optional<std::string_view> folderAbove(std::string_view path, Port port) {
   const std::optional<std::string_view> named = namedFolder(path, port);
-  std::size_t at = named ? named->size() : 0;
-  while (at > 0 && !separates((*named)[at - 1], port)) {
-    --at;
-  }
+  const std::size_t at = named ? pastLastSeparator(*named, port) : 0;
   return at == 0 ? std::nullopt : namedFolder(named->substr(0, at), port);
 }
 

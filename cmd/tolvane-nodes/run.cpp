@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -232,7 +233,7 @@ std::optional<std::string> load(FileSource& in, std::string_view name, ConfigIma
 
 // The folders of the set that Squish does not make itself: one a line, or
 // for the Unix port one mkdir -p line, said made when they were.
-std::string folderLines(const std::vector<std::string>& folders, bool unix, bool made) {
+std::string folderLines(std::span<const std::string_view> folders, bool unix, bool made) {
   if (folders.empty()) {
     return {};
   }
@@ -241,8 +242,14 @@ std::string folderLines(const std::vector<std::string>& folders, bool unix, bool
   if (unix) {
     return text + mkdirLine(folders) + "\n";
   }
-  for (const std::string& folder : folders) {
-    text += shownText(folder) + "\n";
+  std::size_t size = text.size();
+  for (const std::string_view folder : folders) {
+    size += folder.size() + 1;
+  }
+  text.reserve(size);  // more when a folder's name is escaped
+  for (const std::string_view folder : folders) {
+    text += shownText(folder);
+    text += '\n';
   }
   return text;
 }
@@ -397,11 +404,13 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   UnixPaths paths(unix ? *arguments.unix : std::vector<PathMap>{});
   // For the Unix port SQUISH.CFG is turned first, and read as that port
   // reads the turned text.
-  std::string squishText = squishRead ? squishFile.bytes : std::string();
+  std::string turnedText;
+  std::string_view squishText = squishRead ? squishFile.bytes : std::string_view();
   bool linesCut = false;
   if (unix && squishRead) {
     TurnedSquish turned = turnSquish(squishFile.bytes, paths);
-    squishText = std::move(turned.text);
+    turnedText = std::move(turned.text);
+    squishText = turnedText;
     linesCut = turned.linesCut;
   }
   const squishcfg::DiskFiles diskFiles("", "");
@@ -415,8 +424,8 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
   const ExistingSquish* squish = reading ? &reading->facts : nullptr;
   const ExistingSquish::Include include = squish ? squish->include : ExistingSquish::Include::None;
-  const bool squishChanged =
-      squishRead && (include == ExistingSquish::Include::None || squishText != squishFile.bytes);
+  const bool squishChanged = squishRead && (include == ExistingSquish::Include::None ||
+                                            (unix && squishText != squishFile.bytes));
   // In this order, so that a run cut short never leaves a Routing statement
   // naming a missing file. Every name is judged before the first is written.
   std::vector<const char*> files = {routeName, "NODES.CFG"};
@@ -507,12 +516,13 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   }
 
   // The folders Squish does not make itself, of the files as written.
-  std::vector<std::string> folders = foldersToMake(squishText, plan.namedFolders(), port);
-  std::vector<std::string> made;
+  const std::vector<std::string_view> folders =
+      foldersToMake(squishText, plan.namedFolders(), port);
+  std::vector<std::string_view> made;
   if (arguments.createFolders) {
     std::string failed;
-    for (const std::string& folder : folders) {
-      const std::string why = platform::makeFolders(folder);
+    for (const std::string_view folder : folders) {
+      const std::string why = platform::makeFolders(std::string(folder));
       if (why.empty()) {
         made.push_back(folder);
       } else {
