@@ -8,9 +8,6 @@
 namespace tolvane::check {
 namespace {
 
-constexpr std::array<std::string_view, 5> kAreaKeywords = {"EchoArea", "NetArea", "BadArea",
-                                                           "DupeArea", "LocalArea"};
-
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -468,8 +465,7 @@ bool Statement::is(std::string_view keyword) const {
 }
 
 bool Statement::isArea() const {
-  return std::any_of(kAreaKeywords.begin(), kAreaKeywords.end(),
-                     [this](std::string_view k) { return is(k); });
+  return !words.empty() && squishcfg::declaresArea(words[0].text);
 }
 
 bool Statement::known() const {

@@ -1,7 +1,5 @@
 #include "squish/folders.h"
 
-#include <algorithm>
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -11,9 +9,6 @@ namespace tolvane {
 namespace {
 
 using squishcfg::sameLetters;
-
-constexpr std::array<std::string_view, 5> kAreaStatements = {"EchoArea", "NetArea", "BadArea",
-                                                             "DupeArea", "LocalArea"};
 
 class Gathered {
  public:
@@ -41,8 +36,7 @@ class Gathered {
       outbound(words.next());
     } else if (sameLetters(keyword, "LogFile")) {
       add(squishcfg::folderAbove(words.next(), port_));
-    } else if (std::any_of(kAreaStatements.begin(), kAreaStatements.end(),
-                           [keyword](std::string_view k) { return sameLetters(k, keyword); })) {
+    } else if (squishcfg::declaresArea(keyword)) {
       words.next();  // the tag
       const std::string_view path = words.next();
       if (!path.empty()) {

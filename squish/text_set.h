@@ -11,10 +11,11 @@
 
 namespace tolvane {
 
-// The hash of a text, eight bytes at a time with bit 5 of each byte cleared,
-// which is all that a to z and A to Z differ in: texts that are the same
-// without regard to case hash alike. The last eight bytes overlap the ones
-// before.
+// The hash of a text, sixteen bytes at a time with bit 5 of each byte
+// cleared, which is all that a to z and A to Z differ in: texts that are
+// the same without regard to case hash alike. The last sixteen bytes
+// overlap the ones before; a text of 8 to 15 bytes is its first and last
+// eight.
 inline std::uint64_t foldedHash(std::string_view text) {
   constexpr std::uint64_t kNoCase = ~std::uint64_t{0x2020202020202020};
   std::uint64_t hash = text.size();
@@ -24,11 +25,21 @@ inline std::uint64_t foldedHash(std::string_view text) {
     }
     return hash;
   }
-  for (std::size_t at = 0; at < text.size(); at += 8) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text.data() + std::min(at, text.size() - 8), sizeof bytes);
-    hash = (hash ^ (bytes & kNoCase)) * 0x9E3779B97F4A7C15;
+  const auto mix = [&hash, kNoCase](const char* first, const char* second) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, first, sizeof a);
+    std::memcpy(&b, second, sizeof b);
+    hash = ((hash ^ (a & kNoCase)) * 0x9E3779B97F4A7C15) ^ ((b & kNoCase) * 0xC2B2AE3D27D4EB4F);
     hash ^= hash >> 29;
+  };
+  if (text.size() < 16) {
+    mix(text.data(), text.data() + text.size() - 8);
+    return hash;
+  }
+  for (std::size_t at = 0; at < text.size(); at += 16) {
+    const char* const from = text.data() + std::min(at, text.size() - 16);
+    mix(from, from + 8);
   }
   return hash;
 }

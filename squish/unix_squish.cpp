@@ -15,8 +15,6 @@ using squishcfg::sameLetters;
 // The statements whose first word after the keyword names a path.
 constexpr std::array<std::string_view, 6> kPathStatements = {"OutBound", "LogFile", "Include",
                                                              "Compress", "Routing", "AreasBBS"};
-constexpr std::array<std::string_view, 5> kAreaStatements = {"EchoArea", "NetArea", "BadArea",
-                                                             "DupeArea", "LocalArea"};
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> keywords) {
   return std::any_of(keywords.begin(), keywords.end(),
@@ -58,7 +56,7 @@ bool namesPath(std::string_view keyword, std::size_t i, std::string_view word) {
   if (isOneOf(keyword, kPathStatements)) {
     return i == 1;
   }
-  return i == 2 && isOneOf(keyword, kAreaStatements);
+  return i == 2 && squishcfg::declaresArea(keyword);
 }
 
 TurnedSquish turnSquish(std::string_view bytes, UnixPaths& paths) {

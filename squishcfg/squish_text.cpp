@@ -125,8 +125,8 @@ bool separates(char c, Port port) {
   return c == '/' || (port == Port::Dos && c == '\\');
 }
 
-// One past the last separator of `path`, or 0 when it holds none: eight
-// bytes at a time from its end (a path's last name is short, the folders
+// One past the last separator of `path`, or 0 when it holds none: sixteen,
+// then eight bytes at a time from its end (a path's last name is short, the folders
 // before it long), each byte tested on its own, then the first few bytes
 // one at a time.
 std::size_t pastLastSeparator(std::string_view path, Port port) {
@@ -138,6 +138,17 @@ std::size_t pastLastSeparator(std::string_view path, Port port) {
     return ~(((x & kLow7) + kLow7) | x | kLow7);
   };
   std::size_t at = path.size();
+  // Sixteen bytes at a time while that many are left.
+  const std::uint8_t other = port == Port::Dos ? '\\' : '/';
+  for (; at >= 16; at -= 16) {
+    const words::Bytes16 b =
+        words::load16(reinterpret_cast<const std::uint8_t*>(path.data()) + at - 16);
+    const std::uint32_t found =
+        words::byteBits16(reinterpret_cast<words::Bytes16>((b == '/') | (b == other)));
+    if (found != 0) {
+      return at - 16 + static_cast<std::size_t>(31 - std::countl_zero(found)) + 1;
+    }
+  }
   for (; at >= 8; at -= 8) {
     std::uint64_t word;
     std::memcpy(&word, path.data() + at - 8, sizeof word);
@@ -237,6 +248,10 @@ std::string_view heldPath(std::string_view path, Port port) {
 }
 
 std::optional<std::string_view> namedFolder(std::string_view path, Port port) {
+  // Most paths end in a name: longer than any root, they name themselves.
+  if (path.size() > 3 && !separates(path.back(), port)) {
+    return path;
+  }
   while (path.size() > 1 && separates(path.back(), port) && !isRoot(path)) {
     path.remove_suffix(1);
   }
@@ -249,6 +264,10 @@ std::optional<std::string_view> namedFolder(std::string_view path, Port port) {
 std::optional<std::string_view> folderAbove(std::string_view path, Port port) {
   const std::optional<std::string_view> named = namedFolder(path, port);
   const std::size_t at = named ? pastLastSeparator(*named, port) : 0;
+  // Most often one separator follows a folder longer than any root.
+  if (at > 4 && !separates((*named)[at - 2], port)) {
+    return named->substr(0, at - 1);
+  }
   return at == 0 ? std::nullopt : namedFolder(named->substr(0, at), port);
 }
 

@@ -154,6 +154,26 @@ std::span<const std::string_view> keywords();
 // Squish and the Unix port know, and of these Port::Dos stands for the
 // builds that do not.
 bool isKeyword(std::string_view word, Port port);
+// Whether `keyword` declares an area: EchoArea, NetArea, BadArea, DupeArea
+// or LocalArea, whose second word is the area's path.
+inline bool declaresArea(std::string_view keyword) {
+  // Told apart by their first letter, then compared whole.
+  switch (keyword.empty() ? '\0' : asciiUpper(keyword[0])) {
+    case 'E':
+      return sameLetters(keyword, "EchoArea");
+    case 'N':
+      return sameLetters(keyword, "NetArea");
+    case 'B':
+      return sameLetters(keyword, "BadArea");
+    case 'D':
+      return sameLetters(keyword, "DupeArea");
+    case 'L':
+      return sameLetters(keyword, "LocalArea");
+    default:
+      return false;
+  }
+}
+
 // Whether some build of Squish knows `word` as a keyword.
 bool anyBuildKnows(std::string_view word);
 

@@ -15,6 +15,7 @@
 #include "base/version.h"
 #include "fastecho/loader.h"
 #include "fastecho/nodes.h"
+#include "fastecho/shown_text.h"
 #include "fastecho/source.h"
 #include "rows.h"
 #include "sandbox.h"
@@ -527,6 +528,34 @@ TEST(NodesText, ByteBitsGiveEachFlaggedByteInMemoryOrder) {
   }
   EXPECT_EQ(tolvane::words::wordStopBits16(reinterpret_cast<const std::uint8_t*>(text.data())),
             stops);
+}
+
+// A text as messages quote it: each byte that would not show as itself
+// escaped wherever in the text it lies, also past the first sixteen bytes
+// and in the last ones, which overlap them.
+TEST(NodesText, ShownTextEscapesEachByteThatWouldNotShow) {
+  using tolvane::ShownBlanks;
+  const std::string plain = "C:\\FD\\MSG\\ECHOMAIL\\A";  // 20 bytes
+  struct Case {
+    std::string text;
+    ShownBlanks blanks;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {plain, ShownBlanks::AtEnds, plain},
+      {plain + "%", ShownBlanks::AtEnds, plain + "%25"},
+      {plain + std::string(1, '\x7F') + "x", ShownBlanks::AtEnds, plain + "%7Fx"},
+      {plain + "\x1F", ShownBlanks::AtEnds, plain + "%1F"},
+      {plain + "\xE9" + plain, ShownBlanks::AtEnds, plain + "%E9" + plain},
+      {"a b" + plain, ShownBlanks::AtEnds, "a b" + plain},
+      {"a b" + plain, ShownBlanks::All, "a%20b" + plain},
+      {plain + " ", ShownBlanks::AtEnds, plain + "%20"},
+      {" " + plain, ShownBlanks::AtEnds, "%20" + plain},
+      {"~}|{zyxwvutsrqpo!", ShownBlanks::All, "~}|{zyxwvutsrqpo!"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tolvane::shownText(c.text, c.blanks), c.shown) << c.text;
+  }
 }
 
 using tolvane::LineEnd;

@@ -46,12 +46,27 @@ TEST(SquishCfg, FolderAbove) {
     Port port;
     const char* above;  // none: nullptr
   } const cases[] = {
-      {"/ftn/msg/a", Port::Unix, "/ftn/msg"}, {"/ftn/msg/a//", Port::Unix, "/ftn/msg"},
-      {"/ftn//a", Port::Unix, "/ftn"},        {"/a", Port::Unix, nullptr},
-      {"msg/a", Port::Unix, "msg"},           {"a", Port::Unix, nullptr},
-      {"./a", Port::Unix, nullptr},           {"C:\\MSG\\A\\", Port::Dos, "C:\\MSG"},
-      {"C:\\A", Port::Dos, nullptr},          {"\\A", Port::Dos, nullptr},
+      {"/ftn/msg/a", Port::Unix, "/ftn/msg"},
+      {"/ftn/msg/a//", Port::Unix, "/ftn/msg"},
+      {"/ftn//a", Port::Unix, "/ftn"},
+      {"/a", Port::Unix, nullptr},
+      {"msg/a", Port::Unix, "msg"},
+      {"a", Port::Unix, nullptr},
+      {"./a", Port::Unix, nullptr},
+      {"C:\\MSG\\A\\", Port::Dos, "C:\\MSG"},
+      {"C:\\A", Port::Dos, nullptr},
+      {"\\A", Port::Dos, nullptr},
       {"C:\\MSG\\A", Port::Unix, nullptr},  // a backslash is a byte of the name there
+      // Long paths, whose last separator lies in their last sixteen bytes or
+      // before them.
+      {"D:\\FD\\MSG\\ECHOMAIL\\FIDO\\ANNOUNCE", Port::Dos, "D:\\FD\\MSG\\ECHOMAIL\\FIDO"},
+      {"C:/FD/MSG/ECHOMAIL/AREA", Port::Dos, "C:/FD/MSG/ECHOMAIL"},
+      {"msg\\abcdefghijklmnopqrstuvwxyz", Port::Dos, "msg"},
+      {"C:\\abcdefghijklmnopqrstuvwxyz", Port::Dos, nullptr},
+      {"/abcdefghijklmnopqrstuvwxyz", Port::Unix, nullptr},
+      {"/ftn/msg//abcdefghijklmnopqrstu", Port::Unix, "/ftn/msg"},
+      {"/ftn/msg\\abcdefghijklmnopqrstu", Port::Unix, "/ftn"},
+      {"/var/spool/ftn/echomail/area/", Port::Unix, "/var/spool/ftn/echomail"},
   };
   for (const auto& c : cases) {
     const std::optional<std::string_view> above = tolvane::squishcfg::folderAbove(c.path, c.port);

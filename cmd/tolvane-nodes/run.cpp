@@ -248,7 +248,7 @@ std::string folderLines(std::span<const std::string_view> folders, bool unix, bo
   }
   text.reserve(size);  // more when a folder's name is escaped
   for (const std::string_view folder : folders) {
-    text += shownText(folder);
+    appendShownText(text, folder);
     text += '\n';
   }
   return text;
