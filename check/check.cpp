@@ -55,7 +55,10 @@ std::string spelt(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + spelt(text) + "\"";
+  std::string out(1, '"');
+  out += spelt(text);
+  out += '"';
+  return out;
 }
 
 std::string filled(std::string_view message, const std::vector<std::string>& pieces) {

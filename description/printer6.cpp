@@ -131,7 +131,11 @@ void printNumbered(Printer& out, std::string_view word, const std::vector<Entry>
 
 // The entries of a block described by its records that are not empty.
 void printEntries(Printer& out, const Block6& block) {
-  const auto text = [](const std::string& text) { return " " + escaped(text, Spaces::AtEnds); };
+  const auto text = [](const std::string& text) {
+    std::string out(1, ' ');
+    out += escaped(text, Spaces::AtEnds);
+    return out;
+  };
   switch (recordsOf(block.type)) {
     case Records6::Akas:
       printAkas(out, block.akas);

@@ -126,12 +126,15 @@ Walk walk(const char* name) {
       }
       rest.insert(0, target, static_cast<std::size_t>(size));
       if (target[0] == '/') {
-        folder = "/";
+        folder.assign(1, '/');
       }
       walked.end = Walk::End::Lost;
       continue;
     }
-    walked = {{}, Walk::End::Found, entry, folder, path};
+    walked.end = Walk::End::Found;
+    walked.entry = entry;
+    walked.folder = folder;
+    walked.path = path;
     folder = path;
   }
 }

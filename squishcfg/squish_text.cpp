@@ -126,9 +126,9 @@ bool separates(char c, Port port) {
 }
 
 // One past the last separator of `path`, or 0 when it holds none: sixteen,
-// then eight bytes at a time from its end (a path's last name is short, the folders
-// before it long), each byte tested on its own, then the first few bytes
-// one at a time.
+// then eight bytes at a time from its end (a path's last name is short, the
+// folders before it long), each byte tested on its own, then the first few
+// bytes one at a time.
 std::size_t pastLastSeparator(std::string_view path, Port port) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
