@@ -621,7 +621,7 @@ void NodesPlan::planAreas() {
       }
       line = AreaLine::Passthrough;
     } else {
-      areaPlans_.emplace_back(i, AreaLine::Comment, links);
+      areaPlans_.push_back({i, AreaLine::Comment, links, {}, {}});
       counts_.linksLeftBehind += links.size();
       continue;
     }
@@ -632,7 +632,7 @@ void NodesPlan::planAreas() {
            " links: Squish 1.12 can crash on a message that arrives with few SEEN-BY lines "
            "into an area of about 90 links or more");
     }
-    areaPlans_.emplace_back(i, line, links, path, pAddress);
+    areaPlans_.push_back({i, line, links, path, pAddress});
   }
   for (const std::string& tag : passiveOnly) {
     comments_.push_back("area " + tag +

@@ -25,7 +25,7 @@ inline std::uint64_t foldedHash(std::string_view text) {
     }
     return hash;
   }
-  const auto mix = [&hash, kNoCase](const char* first, const char* second) {
+  const auto mix = [&hash](const char* first, const char* second) {
     std::uint64_t a;
     std::uint64_t b;
     std::memcpy(&a, first, sizeof a);
