@@ -176,7 +176,8 @@ bool isRoot(std::string_view folder) {
 }  // namespace
 
 std::size_t textEnd(std::string_view bytes, Port port) {
-  if (port == Port::Unix) {
+  // An empty view may hold no pointer, which memchr must not take.
+  if (port == Port::Unix || bytes.empty()) {
     return bytes.size();
   }
   const void* const z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
