@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "check/check.h"
+#include "squishcfg/squish_text.h"
 
 namespace tolvane::check {
 namespace {
@@ -63,8 +64,7 @@ std::string unknownWord(std::string_view word) {
 }
 
 bool emptyOnUnix(std::string_view path) {
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drive = squishcfg::hasDrive(path);
   return path == "\\" || (drive && (path.size() == 2 || (path.size() == 3 && path[2] == '\\')));
 }
 

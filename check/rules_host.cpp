@@ -9,19 +9,15 @@
 #include <utility>
 
 #include "check/rule_kit.h"
+#include "squishcfg/squish_text.h"
 
 namespace tolvane::check {
 namespace {
 
-bool hasDrive(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
 // A path that the Unix port reads as it is: from the root, or relative,
 // without a drive or a backslash.
 bool isUnixPath(std::string_view path) {
-  return !path.empty() && !hasDrive(path) && path.find('\\') == npos;
+  return !path.empty() && !squishcfg::hasDrive(path) && path.find('\\') == npos;
 }
 
 // What a folder is needed for, and so what Squish does without it.

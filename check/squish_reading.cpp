@@ -125,11 +125,6 @@ void resolveOutbounds(Reading& reading) {
   }
 }
 
-bool hasDrive(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
 // The words of a statement that Squish takes as paths.
 std::vector<std::string_view> pathsOf(const Statement& s) {
   std::vector<std::string_view> out;
@@ -161,7 +156,7 @@ void collect(Reading& reading, const Statement& s) {
   }
   if (file.firstDosPath != s.line) {
     for (const std::string_view path : pathsOf(s)) {
-      if (hasDrive(path) || path.find('\\') != npos) {
+      if (squishcfg::hasDrive(path) || path.find('\\') != npos) {
         if (file.dosPathLines++ == 0) {
           file.firstDosPath = s.line;
           file.dosPath = withoutCr(path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "squishcfg/squish_text.h"
+
 namespace tolvane {
 namespace {
 
@@ -13,11 +15,6 @@ bool startsWithFolded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), text.begin(),
                     [](char a, char b) { return upper(a) == upper(b); });
-}
-
-bool hasDrive(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
 std::string slashed(std::string_view path) {
@@ -55,7 +52,8 @@ std::optional<PathMap> readPathMap(std::string_view word, std::string& why) {
 }
 
 bool isDosPath(std::string_view path) {
-  return !path.starts_with('/') && (hasDrive(path) || path.find('\\') != std::string_view::npos);
+  return !path.starts_with('/') &&
+         (squishcfg::hasDrive(path) || path.find('\\') != std::string_view::npos);
 }
 
 std::string UnixPaths::map(std::string_view path) {
@@ -85,7 +83,7 @@ std::string UnixPaths::map(std::string_view path) {
   if (std::find(uncovered_.begin(), uncovered_.end(), path) == uncovered_.end()) {
     uncovered_.emplace_back(path);
   }
-  return slashed(hasDrive(path) ? path.substr(2) : path);
+  return slashed(squishcfg::hasDrive(path) ? path.substr(2) : path);
 }
 
 }  // namespace tolvane

@@ -12,11 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool hasDrive(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 // An entry of `dir` named `name`, exactly as Unix finds it, or with
 // `anyCase` also one whose name differs only in the case of its letters, as
 // DOS finds it. The names are compared here, so the host's own rules do not

@@ -231,6 +231,11 @@ bool anyBuildKnows(std::string_view word) {
   return isKeyword(word, Port::Unix);
 }
 
+bool hasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 std::string_view heldPath(std::string_view path, Port port) {
   if (port == Port::Unix) {
     if (path.ends_with('\\')) {

@@ -177,6 +177,9 @@ inline bool declaresArea(std::string_view keyword) {
 // Whether some build of Squish knows `word` as a keyword.
 bool anyBuildKnows(std::string_view word);
 
+// Whether `path` begins with a drive: a letter and ":".
+bool hasDrive(std::string_view path);
+
 // The path Squish holds for an area after reading its line. DOS, OS/2 and
 // Windows drop one trailing backslash, unless the path is a drive's root
 // such as D:\ (so "\" is held as an empty path); the Unix port drops a
