@@ -8,6 +8,7 @@
 
 #include "base/decimal.h"
 #include "fastecho/area_keywords.h"
+#include "squish/text_pieces.h"
 
 namespace tolvane {
 namespace {
@@ -37,14 +38,6 @@ constexpr std::array<Padded, 5> kKeywords = {
     padded(AreaKeywords[0], " "), padded(AreaKeywords[1], " "), padded(AreaKeywords[2], " "),
     padded(AreaKeywords[3], " "), padded(AreaKeywords[4], " ")};
 
-// Copies `text` to `at` and returns the end.
-char* put(char* at, std::string_view text) {
-  if (!text.empty()) {  // an empty view may hold no pointer, which memcpy must not take
-    std::memcpy(at, text.data(), text.size());
-  }
-  return at + text.size();
-}
-
 // The flags before an area line's address: " -f -p" or " -$ -p".
 constexpr std::size_t kFlagsSize = 6;
 
@@ -59,11 +52,11 @@ static_assert(kFlagsSize + AddressText::kCapacity - 1 + kEnd.size() <= sizeof(Pa
 
 void makePathEnd(PathEnd& end, char letter, std::string_view address) {
   char* at = end.text.data();
-  at = put(at, " -");
+  at = putText(at, " -");
   *at++ = letter;
-  at = put(at, " -p");
-  at = put(at, address);
-  at = put(at, kEnd);
+  at = putText(at, " -p");
+  at = putText(at, address);
+  at = putText(at, kEnd);
   end.size = static_cast<std::size_t>(at - end.text.data());
 }
 
@@ -113,9 +106,9 @@ class Lines {
       return;
     }
     for (const std::string_view piece : pieces) {
-      at_ = put(at_, piece);
+      at_ = putText(at_, piece);
     }
-    at_ = put(at_, kEnd);
+    at_ = putText(at_, kEnd);
   }
 
   // An area line: its keyword and its path's end copied whole from their

@@ -13,12 +13,6 @@
 
 namespace tolvane {
 
-// A letter a to z as its capital, any other byte as it is; and whether two
-// words are the same to Squish, which ignores the case of a to z in
-// keywords, tags and paths.
-inline char upperLetter(char c) {
-  return squishcfg::asciiUpper(c);
-}
 using squishcfg::sameLetters;
 
 // What the SQUISH.CFG found in the current directory says that the text of
@@ -102,11 +96,6 @@ struct SquishReading {
 // it, within the same limits.
 SquishReading readSquishWithIncludes(std::string_view bytes, const squishcfg::FileLookup& includes,
                                      squishcfg::Port port = squishcfg::Port::Dos);
-
-// Whether a zone can have a later OutBound line of its own.
-inline bool takesZoneOutbound(std::uint16_t zone) {
-  return squishcfg::zoneTakesOutbound(zone);
-}
 
 // SQUISH.CFG with "Include NODES.CFG" in its own line ends, after a line
 // end when the text before it has none: at its end, or before its first

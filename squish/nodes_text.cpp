@@ -6,7 +6,6 @@
 #include <map>
 #include <memory_resource>
 #include <optional>
-#include <set>
 #include <unordered_set>
 
 #include "base/decimal.h"
@@ -15,6 +14,7 @@
 #include "fastecho/shown_text.h"
 #include "fastecho/storage_names.h"
 #include "squish/config_text.h"
+#include "squish/refusals.h"
 #include "squish/text_set.h"
 #include "squish/text_words.h"
 
@@ -25,7 +25,7 @@ namespace {
 // line of at most 255 bytes with addresses in words 2 to 63.
 constexpr std::size_t kLinksPerLine = 64;
 // Its configuration reader takes 4095 bytes at a time, the line end counted.
-constexpr std::size_t kConfigLineBytes = 4095;
+constexpr std::size_t kConfigLineBytes = squishcfg::kReadBytes;
 constexpr std::size_t kRoutePerLine = 60;
 constexpr std::size_t kRouteLineBytes = 255;
 // Comments are kept short enough for any of Squish's line readers.
@@ -33,7 +33,7 @@ constexpr std::size_t kCommentBytes = 200;
 // An attach's subject holds 71 bytes: a longer bundle path is cut.
 constexpr std::size_t kAttachFolderBytes = 55;
 constexpr std::size_t kMaxAttach = 128;
-constexpr std::size_t kWordBytes = 64;
+constexpr std::size_t kWordBytes = squishcfg::kWordBuffer;
 
 constexpr std::array<std::string_view, 4> kFlavours = {"Normal", "Crash", "Direct", "Hold"};
 
@@ -50,26 +50,7 @@ bool splitsLine(char c) {
   return c == ' ' || c == '\t' || c == '\b' || c == ';';
 }
 
-// A CR, LF or Ctrl-Z: where a line, or for DOS the whole file, may end.
-bool endsLine(char c) {
-  return c == '\r' || c == '\n' || c == 0x1A;
-}
-
-char upperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCased(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), upperLetter);
-  return out;
-}
-
-// Whether two texts are the same without regard to the case of a to z.
-bool sameUpper(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return upperLetter(x) == upperLetter(y); });
-}
+using squishcfg::upperCased;
 
 // Whether `word` surely stands as one word of a Squish line as it is: no
 // byte of it is below 0x21 or a ";" (a few it passes over, control bytes
@@ -116,7 +97,8 @@ std::optional<std::string> badWord(std::string_view what, std::string_view word)
   if (std::any_of(word.begin(), word.end(), splitsLine)) {
     return "its " + std::string(what) + " holds a blank, tab, backspace or \";\"";
   }
-  if (std::any_of(word.begin(), word.end(), endsLine)) {
+  // A CR, LF or Ctrl-Z: where a line, or for DOS the whole file, may end.
+  if (breaksLine(word)) {
     return "its " + std::string(what) +
            " holds a CR, line feed or Ctrl-Z, where the line or the file ends";
   }
@@ -128,14 +110,6 @@ std::optional<std::string> badWord(std::string_view what, std::string_view word)
 
 // The longest link text: a blank and the longest address.
 constexpr std::size_t kMostLinkText = 1 + kAddressTextSize;
-
-// Copies `text` to `to` and returns the end.
-char* putText(char* to, std::string_view text) {
-  if (!text.empty()) {  // an empty view may hold no pointer, which memcpy must not take
-    std::memcpy(to, text.data(), text.size());
-  }
-  return to + text.size();
-}
 
 // The areas that have a line in SQUISH.CFG or NODES.CFG under their tag:
 // the ones tolvane writes and the passthrough ones.
@@ -149,7 +123,7 @@ bool declared(const AreaRecord& area) {
 std::vector<std::optional<std::size_t>> tagTwins(const ConfigImage& image) {
   // The tags as they are, compared with a to z as A to Z.
   struct UpperEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return sameUpper(a, b); }
+    bool operator()(std::string_view a, std::string_view b) const { return sameLetters(a, b); }
   };
   std::vector<std::optional<std::size_t>> twins(image.areas.size());
   TextSet<UpperEqual> first(image.areas.size());
@@ -191,7 +165,7 @@ std::optional<std::string> misreadArea(const ConfigImage& image,
       return why;
     }
   }
-  if (sameUpper(tag, kNetmailTag)) {
+  if (sameLetters(tag, kNetmailTag)) {
     return "its tag is also that of the netmail area tolvane writes, without regard to case";
   }
   if (twin) {
@@ -497,7 +471,7 @@ void NodesPlan::planAttach() {
     if (clashes(folderKey(folder))) {
       const std::string own = ownPath(parent + "ZONE" + zoneNumber);
       const auto unreadable = badWord("folder", own);
-      if (takesZoneOutbound(zone) && !unreadable) {
+      if (squishcfg::zoneTakesOutbound(zone) && !unreadable) {
         folder = own;
         zoneOutbounds_.push_back("Outbound " + folder + " " + zoneNumber);
         zoneFolders_.push_back(folder);
@@ -827,8 +801,8 @@ void NodesPlan::writeNodes() {
   }
   for (std::size_t k = 0; k < packed.size(); ++k) {
     if (packerUsable_[k]) {
-      counts_.packLines += linksLines(out, "Pack " + std::string(in_.image.packers[k].name),
-                                      packed[k], kLinksPerLine, kConfigLineBytes);
+      linksLines(out, "Pack " + std::string(in_.image.packers[k].name), packed[k], kLinksPerLine,
+                 kConfigLineBytes);
     }
   }
   // Each EchoArea line's head, made in room of 256 bytes: a head holds at

@@ -62,7 +62,6 @@ class NodesPlan {
     std::size_t linkAreas = 0;  // areas with a links line
     std::size_t passwords = 0;
     std::size_t sendLines = 0;
-    std::size_t packLines = 0;
     std::size_t recordsLeftOut = 0;
     std::size_t passwordsLeftOut = 0;
     std::size_t passiveLinks = 0;
@@ -78,9 +77,6 @@ class NodesPlan {
   const std::vector<std::string>& folders() const { return folders_; }
   // The paths of NODES.CFG's lines that name folders.
   NamedFolders namedFolders() const;
-  // Whether NODES.CFG names Squish's log, SQUISH.CFG and its files naming
-  // none.
-  bool writesLogFile() const { return logFile_; }
 
   // The two texts, whole.
   std::string_view routeText() const { return route_.text(); }

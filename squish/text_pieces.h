@@ -12,6 +12,14 @@
 
 namespace tolvane {
 
+// Copies `text` to `to`, which has room for it, and returns its end.
+inline char* putText(char* to, std::string_view text) {
+  if (!text.empty()) {  // an empty view may hold no pointer, which memcpy must not take
+    std::memcpy(to, text.data(), text.size());
+  }
+  return to + text.size();
+}
+
 // How the lines of a written file end. Squish reads DOS text, CR LF, as
 // tolvane writes it; the Unix port reads files turned to LF.
 enum class LineEnd : bool { CrLf, Lf };
@@ -41,7 +49,6 @@ class TextFile final : public platform::FileText {
   explicit TextFile(std::string text) : text_(std::move(text)) {}
 
   bool writeTo(platform::TextSink& sink) override { return writePieces(sink, text_); }
-  const std::string& text() const { return text_; }
 
  private:
   std::string text_;
@@ -68,10 +75,7 @@ class TextBuilder {
   }
   void extend(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
   TextBuilder& append(std::string_view piece) {
-    char* const at = room(piece.size());
-    if (!piece.empty()) {  // an empty view may hold no pointer, which memcpy must not take
-      std::memcpy(at, piece.data(), piece.size());
-    }
+    putText(room(piece.size()), piece);
     size_ += piece.size();
     return *this;
   }

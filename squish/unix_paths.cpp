@@ -7,14 +7,9 @@
 namespace tolvane {
 namespace {
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool startsWithFolded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return upper(a) == upper(b); });
+         squishcfg::sameLetters(text.substr(0, prefix.size()), prefix);
 }
 
 std::string slashed(std::string_view path) {
@@ -24,6 +19,10 @@ std::string slashed(std::string_view path) {
 }
 
 }  // namespace
+
+std::string asThePortTurns(std::string_view path) {
+  return slashed(squishcfg::hasDrive(path) ? path.substr(2) : path);
+}
 
 std::optional<PathMap> readPathMap(std::string_view word, std::string& why) {
   const std::size_t equals = word.find('=');
@@ -83,7 +82,7 @@ std::string UnixPaths::map(std::string_view path) {
   if (std::find(uncovered_.begin(), uncovered_.end(), path) == uncovered_.end()) {
     uncovered_.emplace_back(path);
   }
-  return slashed(squishcfg::hasDrive(path) ? path.substr(2) : path);
+  return asThePortTurns(path);
 }
 
 }  // namespace tolvane

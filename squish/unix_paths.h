@@ -24,6 +24,10 @@ std::optional<PathMap> readPathMap(std::string_view word, std::string& why);
 // that starts with "/" is a Unix one, whatever it holds.
 bool isDosPath(std::string_view path);
 
+// A DOS path as the Unix port itself turns it: the drive letter dropped,
+// backslashes to slashes.
+std::string asThePortTurns(std::string_view path);
+
 // The DOS paths of a Squish configuration turned into the Unix port's.
 class UnixPaths {
  public:

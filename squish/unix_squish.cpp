@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <vector>
 
 #include "squishcfg/squish_text.h"
 
@@ -23,8 +22,7 @@ bool isOneOf(std::string_view word, std::span<const std::string_view> keywords) 
 
 // One line without its line end, its path words mapped.
 std::string turnedLine(std::string_view line, UnixPaths& paths) {
-  const squishcfg::Cut cut = squishcfg::cutOf(line);
-  squishcfg::Words words(cut.kept);
+  squishcfg::Words words(line);  // its words end at a NUL or ";"
   std::string out;
   std::size_t copied = 0;
   std::string_view keyword;

@@ -1,9 +1,7 @@
 #include "cmd/tolvane-nodes/run.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -29,7 +27,6 @@
 #include "squish/ordering.h"
 #include "squish/output_file.h"
 #include "squish/refusals.h"
-#include "squish/text_pieces.h"
 #include "squish/unix_paths.h"
 #include "squish/unix_squish.h"
 #include "squishcfg/files.h"
@@ -143,10 +140,9 @@ Arguments readArguments(int argc, const char* const* argv, const char* fe) {
   return arguments;
 }
 
-// The most of SQUISH.CFG that is read, as tolvane-check reads at most of a
-// file; of ROUTE.CFG only what tells whether tolvane-nodes wrote it, its
-// first line and a line end.
-constexpr std::size_t kMostSquishBytes = std::size_t{2} << 20;
+// Of ROUTE.CFG only what tells whether tolvane-nodes wrote it is read, its
+// first line and a line end; of SQUISH.CFG at most what tolvane-check reads
+// of a file (squishcfg::kMostFileBytes).
 constexpr std::size_t kRouteHeadBytes = kRouteFirstLine.size() + 2;
 
 // What the permission bits of the files written or read here open to
@@ -333,7 +329,7 @@ std::string defaultPackerWords(const ExistingSquish& facts, const squishcfg::Fil
   }
   std::optional<std::string> first;
   squishcfg::forEachLine(squishcfg::textOf(found.bytes, port), [&](const squishcfg::Line& line) {
-    squishcfg::Words words(squishcfg::cutOf(line.readBytes(port)).kept);
+    squishcfg::Words words(line.readBytes(port));  // its words end at a NUL or ";"
     if (!first && squishcfg::sameLetters(words.next(), "Archiver")) {
       const std::string_view archiver = words.next();
       if (!archiver.empty()) {
@@ -372,7 +368,8 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   in.close();
 
   using Found = platform::FileBytes::State;
-  const platform::FileBytes squishFile = platform::readPlainFile("SQUISH.CFG", kMostSquishBytes);
+  const platform::FileBytes squishFile =
+      platform::readPlainFile("SQUISH.CFG", squishcfg::kMostFileBytes);
   const platform::FileBytes route =
       platform::readPlainFile("ROUTE.CFG", kRouteHeadBytes, platform::Longer::Cut);
   // A file that another user may have planted is not taken: their ROUTE.CFG
@@ -462,7 +459,7 @@ int writeNodes(int argc, const char* const* argv, const char* fe) {
   for (const std::string& uncovered : paths.uncovered()) {
     warnings.push_back("the DOS path " + shownText(uncovered) +
                        " begins with no --unix FROM: it is written as the Unix port turns it, " +
-                       shownText(paths.map(uncovered)));
+                       shownText(asThePortTurns(uncovered)));
   }
   if (routeUnreadable) {
     warnings.push_back(
