@@ -50,10 +50,6 @@ std::string userName(uid_t uid) {
   return number;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The verdict on `entry`, one name in `folder` as it was found there.
 Planted judged(const std::string& folder, const struct stat& entry) {
   struct stat info {};

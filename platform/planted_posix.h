@@ -4,12 +4,19 @@
 // outputs (replace_file_posix.cpp) holds it, and the path its judgement
 // walks to. POSIX hosts only.
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace tolvane::platform {
+
+// Whether two stats are of the same file: the same device and inode.
+inline bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // plantedAt(name, opened) for the descriptor `opened`, or -1 for none.
 Planted plantedAt(const char* name, int opened);

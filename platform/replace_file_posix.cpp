@@ -169,10 +169,6 @@ bool flushUnsupported(int error) {
   return error == EINVAL || error == EROFS || error == ENOTSUP;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Takes the exclusive lock, waiting for another run that holds it. A file
 // system without locks is written unlocked. flock, not fcntl: an fcntl lock
 // would vanish when any descriptor of the file is closed.
