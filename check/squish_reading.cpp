@@ -224,8 +224,6 @@ void collect(Reading& reading, const Statement& s) {
       p.length = password->size();
     }
     reading.passwords.push_back(p);
-  } else if (s.is("Routing") && s.words.size() > 1) {
-    reading.routingAt = s.at();
   } else if (s.is("NetFile")) {
     for (std::size_t i = 1; i < s.words.size(); ++i) {
       if (!sameLetters(s.word(i), "NoArc")) {
@@ -348,6 +346,19 @@ void measure(SourceFile& file) {
   }
 }
 
+// A file that a Compress or Routing statement names.
+struct NamedFile {
+  std::size_t order;
+  std::string_view name;
+};
+
+// The files the statements name, in Squish's order, to be opened once the
+// configuration is read.
+struct NamedFiles {
+  std::vector<NamedFile> compresses;
+  std::vector<NamedFile> routings;
+};
+
 // The first walk: each file as it is read in, each statement as it comes.
 class FirstWalk {
  public:
@@ -363,8 +374,12 @@ class FirstWalk {
   bool leaves(std::string_view) const { return false; }
   bool looksAt(char) const { return true; }
   void statement(const squishcfg::Statement& read) {
-    collect(reading_, statementOf(read, reading_.port));
+    const Statement s = statementOf(read, reading_.port);
+    collect(reading_, s);
+    noteNamedFile(s);
   }
+
+  const NamedFiles& named() const { return named_; }
 
   // The file of the configuration at `file` as a file of the reading.
   static SourceFile& add(Reading& reading, std::size_t file) {
@@ -378,21 +393,21 @@ class FirstWalk {
   }
 
  private:
+  void noteNamedFile(const Statement& s) {
+    if (s.words.size() > 1 && s.is("Compress")) {
+      named_.compresses.push_back({s.order, s.word(1)});
+    } else if (s.words.size() > 1 && s.is("Routing")) {
+      named_.routings.push_back({s.order, s.word(1)});
+    }
+  }
+
   Reading& reading_;
+  NamedFiles named_;
 };
 
 // The Compress files, each read once, with their archivers; then the
 // routing files, of which Squish takes the last Routing statement's.
-void openNamedFiles(Reading& reading) {
-  std::vector<std::pair<std::size_t, std::string_view>> compresses;
-  std::vector<std::pair<std::size_t, std::string_view>> routings;
-  forEachStatement(reading, [&](const Statement& s) {
-    if (s.words.size() > 1 && s.is("Compress")) {
-      compresses.emplace_back(s.order, s.word(1));
-    } else if (s.words.size() > 1 && s.is("Routing")) {
-      routings.emplace_back(s.order, s.word(1));
-    }
-  });
+void openNamedFiles(Reading& reading, const NamedFiles& named) {
   auto open = [&reading](std::size_t order, std::string_view name, bool routing) {
     squishcfg::Opened opened = reading.config.open(name);
     if (opened.added) {
@@ -405,7 +420,7 @@ void openNamedFiles(Reading& reading) {
     reading.opened.push_back({order, std::move(opened)});
     return &reading.opened.back().opened;
   };
-  for (const auto& [order, name] : compresses) {
+  for (const auto& [order, name] : named.compresses) {
     CompressReading c;
     c.order = order;
     c.name = name;
@@ -414,20 +429,23 @@ void openNamedFiles(Reading& reading) {
       const SourceFile& file = reading.files[opened->file];
       c.found = !file.binary && !file.foreign;
       c.file = opened->file;
-      const std::vector<Statement> statements = statementsOf(file.text, reading.port);
-      for (const Statement& a : statements) {
-        if (c.found && a.is("Archiver") && a.words.size() > 1) {
-          c.archivers.push_back(upperCased(withoutCr(a.word(1))));
+      if (c.found) {
+        const std::vector<Statement> statements = statementsOf(file.text, reading.port);
+        for (const Statement& a : statements) {
+          if (a.is("Archiver") && a.words.size() > 1) {
+            c.archivers.push_back(upperCased(withoutCr(a.word(1))));
+          }
         }
-      }
-      if (c.found && reading.port == Port::Unix) {
-        c.programs = programsOf(statements, opened->file);
+        if (reading.port == Port::Unix) {
+          c.programs = programsOf(statements, opened->file);
+        }
       }
     }
     reading.compresses.push_back(std::move(c));
   }
+  const std::vector<NamedFile>& routings = named.routings;
   for (std::size_t i = 0; i < routings.size(); ++i) {
-    const squishcfg::Opened* opened = open(routings[i].first, routings[i].second, true);
+    const squishcfg::Opened* opened = open(routings[i].order, routings[i].name, true);
     if (i + 1 == routings.size() && opened->kind == IncludeReading::Kind::Read &&
         reading.files[opened->file].routing) {
       reading.routingFile = opened->file;
@@ -709,7 +727,7 @@ Reading readConfiguration(std::string bytes, std::string name, std::string key, 
   FirstWalk first(reading);
   reading.config.read(first);
   resolveOutbounds(reading);
-  openNamedFiles(reading);
+  openNamedFiles(reading, first.named());
   return reading;
 }
 

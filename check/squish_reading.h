@@ -291,7 +291,6 @@ struct Reading {
   std::optional<DomainSeen> firstDomain;
   std::map<std::string, std::size_t> keywords;  // upper-cased: how many statements of each
   std::optional<std::size_t> routingFile;       // the file the last Routing names, when read
-  std::optional<At> routingAt;
 
   const std::vector<IncludeReading>& includes() const { return config.includes(); }
   const std::vector<At>& secures() const { return config.secures(); }
