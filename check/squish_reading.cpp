@@ -129,11 +129,7 @@ void resolveOutbounds(Reading& reading) {
 std::vector<std::string_view> pathsOf(const Statement& s) {
   std::vector<std::string_view> out;
   if (s.is("NetFile")) {
-    for (std::size_t i = 1; i < s.words.size(); ++i) {
-      if (!sameLetters(s.words[i].text, "NoArc")) {
-        out.push_back(s.words[i].text);
-      }
-    }
+    out = netFileDirs(s);
   } else if ((s.is("OutBound") || s.is("LogFile")) && s.words.size() > 1) {
     out.push_back(s.word(1));
   } else if (s.isArea() && s.words.size() > 2) {
@@ -225,10 +221,8 @@ void collect(Reading& reading, const Statement& s) {
     }
     reading.passwords.push_back(p);
   } else if (s.is("NetFile")) {
-    for (std::size_t i = 1; i < s.words.size(); ++i) {
-      if (!sameLetters(s.word(i), "NoArc")) {
-        reading.inbounds.push_back({s.at(), s.order, s.word(i)});
-      }
+    for (const std::string_view dir : netFileDirs(s)) {
+      reading.inbounds.push_back({s.at(), s.order, dir});
     }
   }
 }
@@ -296,13 +290,9 @@ bool foreignText(std::string_view text, Port port, Known&& known) {
 bool foreignRouting(std::string_view text) {
   bool words = false;
   bool found = false;
-  const auto verbs = routeVerbs();
   forEachRouteLine(text, 0, [&](const RouteLine& r) {
     words = words || !r.words.empty();
-    found = found ||
-            (!r.words.empty() && std::any_of(verbs.begin(), verbs.end(), [&r](std::string_view v) {
-              return sameLetters(v, r.words[0]);
-            }));
+    found = found || r.hasVerb();
   });
   return words && !found;
 }
@@ -483,6 +473,16 @@ bool Statement::isArea() const {
 
 bool Statement::known() const {
   return !words.empty() && squishcfg::anyBuildKnows(withoutCr(words[0].text));
+}
+
+std::vector<std::string_view> netFileDirs(const Statement& s) {
+  std::vector<std::string_view> dirs;
+  for (std::size_t i = 1; i < s.words.size(); ++i) {
+    if (!sameLetters(s.words[i].text, "NoArc")) {
+      dirs.push_back(s.words[i].text);
+    }
+  }
+  return dirs;
 }
 
 std::optional<std::string_view> Statement::password() const {
@@ -733,6 +733,13 @@ Reading readConfiguration(std::string bytes, std::string name, std::string key, 
 
 bool RouteLine::is(std::string_view verb) const {
   return !words.empty() && sameLetters(words[0], verb);
+}
+
+bool RouteLine::hasVerb() const {
+  const auto verbs = routeVerbs();
+  return !words.empty() && std::any_of(verbs.begin(), verbs.end(), [this](std::string_view v) {
+    return sameLetters(v, words[0]);
+  });
 }
 
 std::span<const std::string_view> routeVerbs() {

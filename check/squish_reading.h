@@ -96,6 +96,9 @@ struct Statement {
   std::optional<std::string_view> password() const;
 };
 
+// NetFile's directories: its words but the keyword and the NoArc flag.
+std::vector<std::string_view> netFileDirs(const Statement& statement);
+
 // `piece`, a part of the statement's text, as a finding may show it: a
 // password in it reads "(password)".
 std::string shown(const Statement& statement, std::string_view piece);
@@ -328,6 +331,8 @@ struct RouteLine {
 
   At at() const { return {file, line}; }
   bool is(std::string_view verb) const;
+  // Whether it begins with a verb of the routing file.
+  bool hasVerb() const;
 };
 void forEachRouteLine(std::string_view bytes, std::size_t file,
                       const std::function<void(const RouteLine&)>& each);
