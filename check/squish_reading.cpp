@@ -48,10 +48,6 @@ Statement statementOf(const squishcfg::Statement& read, Port port) {
   return s;
 }
 
-bool zoneInUse(const OutboundReading& o) {
-  return !o.main && zoneTakesOutbound(o.zone);
-}
-
 // Digits of `w` from `i`: where they end.
 std::size_t digitsEnd(std::string_view w, std::size_t i) {
   while (i < w.size() && isDigit(w[i])) {
@@ -107,14 +103,14 @@ std::optional<Middle> writtenMiddle(const Statement& s) {
 void resolveOutbounds(Reading& reading) {
   for (std::size_t i = 0; i < reading.outbounds.size(); ++i) {
     const OutboundReading& o = reading.outbounds[i];
-    if (zoneInUse(o) && o.zone == 0) {
+    if (o.takesZone() && o.zone == 0) {
       reading.lastZeroOutbound = i;
-    } else if (zoneInUse(o)) {
+    } else if (o.takesZone()) {
       reading.lastOutbound[o.zone] = i;
     }
   }
   for (OutboundReading& o : reading.outbounds) {
-    if (!zoneInUse(o)) {
+    if (!o.takesZone()) {
       continue;
     }
     const OutboundReading* used =
@@ -205,7 +201,7 @@ void collect(Reading& reading, const Statement& s) {
       o.dir = s.word(1);
     }
     if (!o.main && s.words.size() > 2) {
-      o.zone = atoi16(s.word(2));
+      o.zone = squishcfg::outboundZone(s.word(2));
     }
     reading.outbounds.push_back(o);
   } else if (s.is("Password")) {

@@ -18,6 +18,7 @@
 // large file costs little more than its bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -189,6 +190,13 @@ struct OutboundReading {
   // Later lines: the line Squish uses instead of this one for its zone (for
   // zone 0, for every zone), or none when this one is used.
   const OutboundReading* takenBy = nullptr;
+
+  // A later line whose zone's mail Squish may send to a later line (no
+  // zone from 4096 to 65534).
+  bool takesZone() const { return !main && zoneTakesOutbound(static_cast<std::uint16_t>(zone)); }
+  // Whether Squish sends mail to this line's directory: the first OutBound,
+  // or a later line for such a zone that no line after it takes over.
+  bool used() const { return main || (takenBy == nullptr && takesZone()); }
 };
 
 // One file of the reading: the checked file, an included one, the routing
