@@ -14,26 +14,6 @@ bool shellPlain(char c) {
          c == '_' || c == '-' || c == '+' || c == '/';
 }
 
-// `word` in single quotes: a quote in it as '\'' and a control byte as
-// '$'\xNN'', so that the line shows no control byte and a shell still
-// takes the word whole.
-std::string singleQuoted(std::string_view word) {
-  std::string out = word.starts_with('-') ? "./'" : "'";
-  for (const char c : word) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '\'') {
-      out += "'\\''";
-    } else if (code < 0x20 || code == 0x7F) {
-      char spelt[12];
-      std::snprintf(spelt, sizeof spelt, "'$'\\x%02X''", code);
-      out += spelt;
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 }  // namespace
 
 std::string number(std::size_t n) {
@@ -73,11 +53,26 @@ std::string shellWord(std::string_view word) {
       std::all_of(word.begin(), word.end(), shellPlain)) {
     return std::string(word);
   }
-  return singleQuoted(word);
+  return shellQuoted(word);
 }
 
+// A quote in the word is spelt '\'' and a control byte '$'\xNN'', so that
+// the line shows no control byte and a shell still takes the word whole.
 std::string shellQuoted(std::string_view word) {
-  return singleQuoted(word);
+  std::string out = word.starts_with('-') ? "./'" : "'";
+  for (const char c : word) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      out += "'\\''";
+    } else if (code < 0x20 || code == 0x7F) {
+      char spelt[12];
+      std::snprintf(spelt, sizeof spelt, "'$'\\x%02X''", code);
+      out += spelt;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
 }
 
 std::string lineOf(const RuleContext& ctx, At at, At here) {

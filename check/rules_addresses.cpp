@@ -27,7 +27,7 @@ std::string zoneList(const std::vector<unsigned>& zones, std::optional<unsigned>
 // A later Outbound line with a directory that Squish uses for its zone.
 const OutboundReading* usedOutbound(const Statement& s, const RuleContext& ctx) {
   const OutboundReading* o = s.is("OutBound") ? ctx.reading.outboundOf(s) : nullptr;
-  if (o == nullptr || o->main || !o->dir || o->takenBy != nullptr || !zoneTakesOutbound(o->zone)) {
+  if (o == nullptr || o->main || !o->dir || !o->used()) {
     return nullptr;
   }
   return o;

@@ -55,10 +55,9 @@ std::vector<FolderNeed> folderNeeds(const Reading& reading) {
   for (const OutboundReading& o : reading.outbounds) {
     // The Unix port makes the outbound's last folder, with its zone
     // extension or .sq; only the lines Squish uses count.
-    const bool used = o.main || (o.takenBy == nullptr && zoneTakesOutbound(o.zone));
     const std::string_view dir = o.dir ? withoutCr(*o.dir) : std::string_view();
     if (const std::optional<std::string_view> above =
-            used && isUnixPath(dir) ? squishcfg::folderAbove(dir, Port::Unix) : std::nullopt) {
+            o.used() && isUnixPath(dir) ? squishcfg::folderAbove(dir, Port::Unix) : std::nullopt) {
       all.push_back({Need::Outbound, o.at, o.order, *above, dir});
     }
   }

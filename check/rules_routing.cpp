@@ -16,14 +16,6 @@ bool isFlavour(std::string_view word) {
   return false;
 }
 
-// Whether the routing line begins with a verb of the routing file.
-bool hasVerb(const RouteLine& r) {
-  const auto verbs = routeVerbs();
-  return !r.words.empty() && std::any_of(verbs.begin(), verbs.end(), [&r](std::string_view v) {
-    return sameLetters(v, r.words[0]);
-  });
-}
-
 bool isLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -71,7 +63,7 @@ std::vector<Rule> routingRules() {
        [](const RouteLine& r, const RuleContext&, const Say& say) {
          for (const std::string_view w : r.words) {
            if (w.size() >= kRouteWordBuffer) {
-             say(r, {number(w.size()), quoted(w.substr(0, hasVerb(r) ? 24 : kUnknownShown))});
+             say(r, {number(w.size()), quoted(w.substr(0, r.hasVerb() ? 24 : kUnknownShown))});
              return;
            }
          }
@@ -97,7 +89,7 @@ std::vector<Rule> routingRules() {
           return routeBeside(words + " 64\n", words + "\n");
         }()},
        [](const RouteLine& r, const RuleContext&, const Say& say) {
-         if (r.words.size() >= kRouteWords && hasVerb(r) && !r.is("Sched") && !r.is("Define")) {
+         if (r.words.size() >= kRouteWords && r.hasVerb() && !r.is("Sched") && !r.is("Define")) {
            say(r, {number(r.words.size()), quoted(r.words[kRouteWords - 1])});
          }
        }},
@@ -114,7 +106,7 @@ std::vector<Rule> routingRules() {
         routeBeside("Define HUB 2:201/0\nSent Crash HUB\n",
                     "Define HUB 2:201/0\nSend Crash HUB\n% a comment\n")},
        [](const RouteLine& r, const RuleContext&, const Say& say) {
-         if (!r.words.empty() && !hasVerb(r)) {
+         if (!r.words.empty() && !r.hasVerb()) {
            say(r, {unknownWord(r.words[0])});
          }
        }},

@@ -9,17 +9,6 @@
 namespace tolvane::check {
 namespace {
 
-// NetFile's directories: its words but the keyword and the NoArc flag.
-Words netFileDirs(const Statement& s) {
-  Words dirs;
-  for (std::size_t i = 1; i < s.words.size(); ++i) {
-    if (!sameLetters(s.words[i].text, "NoArc")) {
-      dirs.push_back(s.words[i].text);
-    }
-  }
-  return dirs;
-}
-
 // The words Squish takes as paths: NetFile's directories, the Compress file,
 // the outbound directories, an area's path.
 Words pathWords(const Statement& s) {

@@ -48,10 +48,6 @@ Statement statementOf(const squishcfg::Statement& read, Port port) {
   return s;
 }
 
-bool zoneInUse(const OutboundReading& o) {
-  return !o.main && zoneTakesOutbound(o.zone);
-}
-
 // Digits of `w` from `i`: where they end.
 std::size_t digitsEnd(std::string_view w, std::size_t i) {
   while (i < w.size() && isDigit(w[i])) {
@@ -107,14 +103,14 @@ std::optional<Middle> writtenMiddle(const Statement& s) {
 void resolveOutbounds(Reading& reading) {
   for (std::size_t i = 0; i < reading.outbounds.size(); ++i) {
     const OutboundReading& o = reading.outbounds[i];
-    if (zoneInUse(o) && o.zone == 0) {
+    if (o.takesZone() && o.zone == 0) {
       reading.lastZeroOutbound = i;
-    } else if (zoneInUse(o)) {
+    } else if (o.takesZone()) {
       reading.lastOutbound[o.zone] = i;
     }
   }
   for (OutboundReading& o : reading.outbounds) {
-    if (!zoneInUse(o)) {
+    if (!o.takesZone()) {
       continue;
     }
     const OutboundReading* used =
@@ -129,11 +125,7 @@ void resolveOutbounds(Reading& reading) {
 std::vector<std::string_view> pathsOf(const Statement& s) {
   std::vector<std::string_view> out;
   if (s.is("NetFile")) {
-    for (std::size_t i = 1; i < s.words.size(); ++i) {
-      if (!sameLetters(s.words[i].text, "NoArc")) {
-        out.push_back(s.words[i].text);
-      }
-    }
+    out = netFileDirs(s);
   } else if ((s.is("OutBound") || s.is("LogFile")) && s.words.size() > 1) {
     out.push_back(s.word(1));
   } else if (s.isArea() && s.words.size() > 2) {
@@ -209,7 +201,7 @@ void collect(Reading& reading, const Statement& s) {
       o.dir = s.word(1);
     }
     if (!o.main && s.words.size() > 2) {
-      o.zone = atoi16(s.word(2));
+      o.zone = squishcfg::outboundZone(s.word(2));
     }
     reading.outbounds.push_back(o);
   } else if (s.is("Password")) {
@@ -224,13 +216,9 @@ void collect(Reading& reading, const Statement& s) {
       p.length = password->size();
     }
     reading.passwords.push_back(p);
-  } else if (s.is("Routing") && s.words.size() > 1) {
-    reading.routingAt = s.at();
   } else if (s.is("NetFile")) {
-    for (std::size_t i = 1; i < s.words.size(); ++i) {
-      if (!sameLetters(s.word(i), "NoArc")) {
-        reading.inbounds.push_back({s.at(), s.order, s.word(i)});
-      }
+    for (const std::string_view dir : netFileDirs(s)) {
+      reading.inbounds.push_back({s.at(), s.order, dir});
     }
   }
 }
@@ -298,13 +286,9 @@ bool foreignText(std::string_view text, Port port, Known&& known) {
 bool foreignRouting(std::string_view text) {
   bool words = false;
   bool found = false;
-  const auto verbs = routeVerbs();
   forEachRouteLine(text, 0, [&](const RouteLine& r) {
     words = words || !r.words.empty();
-    found = found ||
-            (!r.words.empty() && std::any_of(verbs.begin(), verbs.end(), [&r](std::string_view v) {
-              return sameLetters(v, r.words[0]);
-            }));
+    found = found || r.hasVerb();
   });
   return words && !found;
 }
@@ -348,6 +332,19 @@ void measure(SourceFile& file) {
   }
 }
 
+// A file that a Compress or Routing statement names.
+struct NamedFile {
+  std::size_t order;
+  std::string_view name;
+};
+
+// The files the statements name, in Squish's order, to be opened once the
+// configuration is read.
+struct NamedFiles {
+  std::vector<NamedFile> compresses;
+  std::vector<NamedFile> routings;
+};
+
 // The first walk: each file as it is read in, each statement as it comes.
 class FirstWalk {
  public:
@@ -363,8 +360,12 @@ class FirstWalk {
   bool leaves(std::string_view) const { return false; }
   bool looksAt(char) const { return true; }
   void statement(const squishcfg::Statement& read) {
-    collect(reading_, statementOf(read, reading_.port));
+    const Statement s = statementOf(read, reading_.port);
+    collect(reading_, s);
+    noteNamedFile(s);
   }
+
+  const NamedFiles& named() const { return named_; }
 
   // The file of the configuration at `file` as a file of the reading.
   static SourceFile& add(Reading& reading, std::size_t file) {
@@ -378,21 +379,21 @@ class FirstWalk {
   }
 
  private:
+  void noteNamedFile(const Statement& s) {
+    if (s.words.size() > 1 && s.is("Compress")) {
+      named_.compresses.push_back({s.order, s.word(1)});
+    } else if (s.words.size() > 1 && s.is("Routing")) {
+      named_.routings.push_back({s.order, s.word(1)});
+    }
+  }
+
   Reading& reading_;
+  NamedFiles named_;
 };
 
 // The Compress files, each read once, with their archivers; then the
 // routing files, of which Squish takes the last Routing statement's.
-void openNamedFiles(Reading& reading) {
-  std::vector<std::pair<std::size_t, std::string_view>> compresses;
-  std::vector<std::pair<std::size_t, std::string_view>> routings;
-  forEachStatement(reading, [&](const Statement& s) {
-    if (s.words.size() > 1 && s.is("Compress")) {
-      compresses.emplace_back(s.order, s.word(1));
-    } else if (s.words.size() > 1 && s.is("Routing")) {
-      routings.emplace_back(s.order, s.word(1));
-    }
-  });
+void openNamedFiles(Reading& reading, const NamedFiles& named) {
   auto open = [&reading](std::size_t order, std::string_view name, bool routing) {
     squishcfg::Opened opened = reading.config.open(name);
     if (opened.added) {
@@ -405,7 +406,7 @@ void openNamedFiles(Reading& reading) {
     reading.opened.push_back({order, std::move(opened)});
     return &reading.opened.back().opened;
   };
-  for (const auto& [order, name] : compresses) {
+  for (const auto& [order, name] : named.compresses) {
     CompressReading c;
     c.order = order;
     c.name = name;
@@ -414,20 +415,23 @@ void openNamedFiles(Reading& reading) {
       const SourceFile& file = reading.files[opened->file];
       c.found = !file.binary && !file.foreign;
       c.file = opened->file;
-      const std::vector<Statement> statements = statementsOf(file.text, reading.port);
-      for (const Statement& a : statements) {
-        if (c.found && a.is("Archiver") && a.words.size() > 1) {
-          c.archivers.push_back(upperCased(withoutCr(a.word(1))));
+      if (c.found) {
+        const std::vector<Statement> statements = statementsOf(file.text, reading.port);
+        for (const Statement& a : statements) {
+          if (a.is("Archiver") && a.words.size() > 1) {
+            c.archivers.push_back(upperCased(withoutCr(a.word(1))));
+          }
         }
-      }
-      if (c.found && reading.port == Port::Unix) {
-        c.programs = programsOf(statements, opened->file);
+        if (reading.port == Port::Unix) {
+          c.programs = programsOf(statements, opened->file);
+        }
       }
     }
     reading.compresses.push_back(std::move(c));
   }
+  const std::vector<NamedFile>& routings = named.routings;
   for (std::size_t i = 0; i < routings.size(); ++i) {
-    const squishcfg::Opened* opened = open(routings[i].first, routings[i].second, true);
+    const squishcfg::Opened* opened = open(routings[i].order, routings[i].name, true);
     if (i + 1 == routings.size() && opened->kind == IncludeReading::Kind::Read &&
         reading.files[opened->file].routing) {
       reading.routingFile = opened->file;
@@ -465,6 +469,16 @@ bool Statement::isArea() const {
 
 bool Statement::known() const {
   return !words.empty() && squishcfg::anyBuildKnows(withoutCr(words[0].text));
+}
+
+std::vector<std::string_view> netFileDirs(const Statement& s) {
+  std::vector<std::string_view> dirs;
+  for (std::size_t i = 1; i < s.words.size(); ++i) {
+    if (!sameLetters(s.words[i].text, "NoArc")) {
+      dirs.push_back(s.words[i].text);
+    }
+  }
+  return dirs;
 }
 
 std::optional<std::string_view> Statement::password() const {
@@ -709,12 +723,19 @@ Reading readConfiguration(std::string bytes, std::string name, std::string key, 
   FirstWalk first(reading);
   reading.config.read(first);
   resolveOutbounds(reading);
-  openNamedFiles(reading);
+  openNamedFiles(reading, first.named());
   return reading;
 }
 
 bool RouteLine::is(std::string_view verb) const {
   return !words.empty() && sameLetters(words[0], verb);
+}
+
+bool RouteLine::hasVerb() const {
+  const auto verbs = routeVerbs();
+  return !words.empty() && std::any_of(verbs.begin(), verbs.end(), [this](std::string_view v) {
+    return sameLetters(v, words[0]);
+  });
 }
 
 std::span<const std::string_view> routeVerbs() {

@@ -18,6 +18,7 @@
 // large file costs little more than its bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -95,6 +96,9 @@ struct Statement {
   // The password of a Password line, which no finding shows.
   std::optional<std::string_view> password() const;
 };
+
+// NetFile's directories: its words but the keyword and the NoArc flag.
+std::vector<std::string_view> netFileDirs(const Statement& statement);
 
 // `piece`, a part of the statement's text, as a finding may show it: a
 // password in it reads "(password)".
@@ -186,6 +190,13 @@ struct OutboundReading {
   // Later lines: the line Squish uses instead of this one for its zone (for
   // zone 0, for every zone), or none when this one is used.
   const OutboundReading* takenBy = nullptr;
+
+  // A later line whose zone's mail Squish may send to a later line (no
+  // zone from 4096 to 65534).
+  bool takesZone() const { return !main && zoneTakesOutbound(static_cast<std::uint16_t>(zone)); }
+  // Whether Squish sends mail to this line's directory: the first OutBound,
+  // or a later line for such a zone that no line after it takes over.
+  bool used() const { return main || (takenBy == nullptr && takesZone()); }
 };
 
 // One file of the reading: the checked file, an included one, the routing
@@ -291,7 +302,6 @@ struct Reading {
   std::optional<DomainSeen> firstDomain;
   std::map<std::string, std::size_t> keywords;  // upper-cased: how many statements of each
   std::optional<std::size_t> routingFile;       // the file the last Routing names, when read
-  std::optional<At> routingAt;
 
   const std::vector<IncludeReading>& includes() const { return config.includes(); }
   const std::vector<At>& secures() const { return config.secures(); }
@@ -329,6 +339,8 @@ struct RouteLine {
 
   At at() const { return {file, line}; }
   bool is(std::string_view verb) const;
+  // Whether it begins with a verb of the routing file.
+  bool hasVerb() const;
 };
 void forEachRouteLine(std::string_view bytes, std::size_t file,
                       const std::function<void(const RouteLine&)>& each);
