@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "description/printing.h"
+#include "fastecho/address.h"
 #include "fastecho/bytes.h"
+#include "fastecho/layout6.h"
 
 namespace tolvane {
 namespace {
@@ -16,56 +19,54 @@ using description::Image6;
 using description::Node6;
 using description::Records6;
 
-constexpr std::size_t kHeaderSize = 4644;
 using Span = std::span<const std::uint8_t>;
+namespace header = layout6::header;
 
+// The bytes without the zeros that end them.
 Bytes trimmed(Span bytes) {
-  while (!bytes.empty() && bytes.back() == 0) {
-    bytes = bytes.first(bytes.size() - 1);
-  }
-  return Bytes(bytes.begin(), bytes.end());
+  return description::withoutTrailingZeros(Bytes(bytes.begin(), bytes.end()));
 }
 
 std::string textAt(Span bytes, std::size_t at, std::size_t size) {
   return std::string(readText(bytes, at, size));
 }
 
-Address addressAt(Span bytes, std::size_t at) {
-  return {read16le(bytes, at), read16le(bytes, at + 2), read16le(bytes, at + 4),
-          read16le(bytes, at + 6)};
+std::string textAt(Span bytes, Field field) {
+  return textAt(bytes, field.offset, field.size);
 }
 
-void describeHeader(Span header, Image6& out) {
-  out.revision = read16le(header, 0);
-  out.flags = read32le(header, 2);
-  out.nodeCnt = read16le(header, 6);
-  out.areaCnt = read16le(header, 8);
-  out.netmailPath = textAt(header, 12, 56);
-  out.inboundPath = textAt(header, 124, 56);
-  out.outboundPath = textAt(header, 180, 56);
-  out.logPath = textAt(header, 292, 56);
-  out.unprotectedPath = textAt(header, 740, 56);
-  out.noArcPath = textAt(header, 1148, 56);
-  out.akaCount = read16le(header, 3250);
-  out.routeCount = read16le(header, 3810);
-  out.packerCount = header[3814];
-  out.unpackerCount = header[3815];
-  out.groupCount = header[3816];
-  out.originCount = header[3817];
-  out.mailer = read16le(header, 3818);
-  out.areaRecSize = read16le(header, 4630);
-  out.grpDefRecSize = read16le(header, 4632);
-  out.maxAreas = read16le(header, 4634);
-  out.maxNodes = read16le(header, 4636);
-  out.nodeRecSize = read16le(header, 4638);
-  out.offset = read32le(header, 4640);
+void describeHeader(Span bytes, Image6& out) {
+  out.revision = read16le(bytes, header::revision.offset);
+  out.flags = read32le(bytes, 2);
+  out.nodeCnt = read16le(bytes, header::nodeCnt.offset);
+  out.areaCnt = read16le(bytes, header::areaCnt.offset);
+  out.netmailPath = textAt(bytes, header::netmailPath);
+  out.inboundPath = textAt(bytes, header::inboundPath);
+  out.outboundPath = textAt(bytes, header::outboundPath);
+  out.logPath = textAt(bytes, header::logFile);
+  out.unprotectedPath = textAt(bytes, header::unprotectedInbound);
+  out.noArcPath = textAt(bytes, header::noArcPath);
+  out.akaCount = read16le(bytes, header::akaCount.offset);
+  out.routeCount = read16le(bytes, header::routeCnt.offset);
+  out.packerCount = bytes[header::packerCnt.offset];
+  out.unpackerCount = bytes[header::unpackerCnt.offset];
+  out.groupCount = bytes[header::groupCnt.offset];
+  out.originCount = bytes[header::originCnt.offset];
+  out.mailer = read16le(bytes, header::mailer.offset);
+  out.areaRecSize = read16le(bytes, header::areaRecSize.offset);
+  out.grpDefRecSize = read16le(bytes, header::grpDefRecSize.offset);
+  out.maxAreas = read16le(bytes, header::maxAreas.offset);
+  out.maxNodes = read16le(bytes, header::maxNodes.offset);
+  out.nodeRecSize = read16le(bytes, header::nodeRecSize.offset);
+  out.offset = read32le(bytes, header::offset.offset);
 }
 
 void describeRecord(Span record, Block6& block) {
   switch (description::recordsOf(block.type)) {
     case Records6::Akas: {
-      const Address at = addressAt(record, 0);
-      block.akas.push_back({at.zone, at.net, at.node, at.point, textAt(record, 8, 34)});
+      const Address at = readAddress(record, layout6::aka::address);
+      block.akas.push_back(
+          {at.zone, at.net, at.node, at.point, textAt(record, layout6::aka::domain)});
       break;
     }
     case Records6::Origins:
@@ -75,14 +76,15 @@ void describeRecord(Span record, Block6& block) {
     case Records6::Packers: {
       const std::uint64_t ratio =
           read32le(record, 66) | (std::uint64_t{read32le(record, 70)} << 32);
-      block.packers.push_back(
-          {textAt(record, 0, 6), textAt(record, 6, 56), textAt(record, 62, 4), ratio});
+      block.packers.push_back({textAt(record, layout6::packer::tag),
+                               textAt(record, layout6::packer::command),
+                               textAt(record, layout6::packer::list), ratio});
       break;
     }
     case Records6::Routes: {
       description::Route6 route;
       for (std::size_t i = 0; i < route.addresses.size(); ++i) {
-        route.addresses[i] = addressAt(record, i * 8);
+        route.addresses[i] = readAddress(record, i * kAddressSize);
       }
       block.routes.push_back(route);
       break;
@@ -119,14 +121,15 @@ Block6 describeBlock(std::uint16_t type, Span body) {
 // bytes to its end, with the head's length; fewer than six bytes left are
 // the area's own.
 void describeExtension(Span area, Image6& out) {
+  namespace extension = layout6::extension;
   std::size_t at = 0;
-  while (area.size() - at >= 6) {
-    const std::uint16_t type = read16le(area, at);
-    const std::uint32_t length = read32le(area, at + 2);
-    const Span body = area.subspan(at + 6);
+  while (area.size() - at >= extension::kHeadSize) {
+    const std::uint16_t type = read16le(area, at + extension::type.offset);
+    const std::uint32_t length = read32le(area, at + extension::length.offset);
+    const Span body = area.subspan(at + extension::kHeadSize);
     if (length <= body.size()) {
       out.blocks.push_back(describeBlock(type, body.first(length)));
-      at += 6 + std::size_t{length};
+      at += extension::kHeadSize + std::size_t{length};
     } else {
       out.blocks.push_back(
           {.type = type, .bytes = Bytes(body.begin(), body.end()), .length = length});
@@ -142,53 +145,48 @@ void describeExtension(Span area, Image6& out) {
 }
 
 Node6 describeNode(Span record, std::uint16_t maxAreas) {
+  namespace layout = layout6::node;
   Node6 node;
-  node.address = addressAt(record, 0);
-  node.arcdest = addressAt(record, 8);
-  node.aka = record[16];
-  const std::uint32_t flags = record[20] | (record[21] << 8) | (std::uint32_t{record[22]} << 16);
-  node.passive = (flags & 0x000001) != 0;
-  node.status = static_cast<description::ArcmailStatus>((flags >> 8) & 0x03);
-  node.direct = (flags & 0x000400) != 0;
-  node.noFileAttach = (flags & 0x000800) != 0;
-  node.packer = static_cast<std::uint8_t>((flags >> 17) & 0x0F);
-  node.otherFlags = flags & ~description::kNamedNodeFlags6;
-  node.password = textAt(record, 27, 9);
+  node.address = readAddress(record, layout::address);
+  node.arcdest = readAddress(record, layout::arcdest);
+  node.aka = record[layout::aka];
+  const std::size_t flags = layout::flags;
+  description::takeFlagBits(
+      record[flags] | (record[flags + 1] << 8) | (std::uint32_t{record[flags + 2]} << 16), node);
+  node.password = textAt(record, layout::password);
   node.areafixPassword = textAt(record, 36, 9);
   node.sysop = textAt(record, 59, 36);
   const std::size_t bitmap = description::bitmapSize(maxAreas);
   // Conference c is bit 7 - c % 8 of byte c / 8 of the bitmap.
   for (std::size_t c = 0; c < maxAreas; ++c) {
-    if ((record[95 + c / 8] & (0x80 >> (c % 8))) != 0) {
+    if ((record[layout::kFixedSize + c / 8] & (0x80 >> (c % 8))) != 0) {
       node.areas.push_back(static_cast<std::uint16_t>(c));
     }
   }
-  node.rest = trimmed(record.subspan(95 + bitmap));
+  node.rest = trimmed(record.subspan(layout::kFixedSize + bitmap));
   return node;
 }
 
 Area6 describeArea(Span record) {
+  namespace layout = layout6::area;
   Area6 area;
-  area.tag = textAt(record, 0, 52);
-  area.board = read16le(record, 52);
-  area.conference = read16le(record, 54);
-  area.aka = record[60];
-  area.group = record[61];
-  area.storage = record[62] & 0x0F;
-  area.type = record[62] >> 4;
-  area.origin = record[63] & 0x1F;
-  area.path = textAt(record, 82, 56);
-  area.description = textAt(record, 138, 52);
-  area.rest = trimmed(record.subspan(190));
+  area.tag = textAt(record, layout::tag);
+  area.board = read16le(record, layout::board);
+  area.conference = read16le(record, layout::conference);
+  area.aka = record[layout::aka];
+  area.group = record[layout::group];
+  area.storage = record[layout::kinds] & 0x0F;
+  area.type = record[layout::kinds] >> 4;
+  area.origin = record[layout::origin] & 0x1F;
+  area.path = textAt(record, layout::path);
+  area.description = textAt(record, layout::description);
+  area.rest = trimmed(record.subspan(layout::kFixedSize));
   return area;
 }
 
 // The trailing bytes, what the filler gives of them left to it.
 void describeTail(Span tail, Image6& out) {
-  std::size_t kept = tail.size();
-  while (kept > 0 && tail[kept - 1] == description::tailFiller(kept - 1)) {
-    --kept;
-  }
+  const std::size_t kept = description::beforeFiller(tail);
   out.tail.assign(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(kept));
   if (kept < tail.size()) {
     out.tailSize = static_cast<std::uint32_t>(tail.size());
@@ -261,13 +259,13 @@ void leaveToPieces(Image6& image) {
 
 description::Image6 describeRevision6(std::span<const std::uint8_t> file) {
   Image6 out;
-  std::array<std::uint8_t, kHeaderSize> header{};
-  std::copy_n(file.begin(), std::min(file.size(), kHeaderSize), header.begin());
-  describeHeader(header, out);
-  if (file.size() < kHeaderSize) {
+  std::array<std::uint8_t, header::kSize> bytes{};
+  std::copy_n(file.begin(), std::min(file.size(), header::kSize), bytes.begin());
+  describeHeader(bytes, out);
+  if (file.size() < header::kSize) {
     out.cut = static_cast<std::uint32_t>(file.size());
   } else {
-    const Span behind = file.subspan(kHeaderSize);
+    const Span behind = file.subspan(header::kSize);
     const std::size_t area = std::min<std::size_t>(*out.offset, behind.size());
     describeExtension(behind.first(area), out);
     describeRecords(behind.subspan(area), out);

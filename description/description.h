@@ -164,6 +164,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -419,6 +420,10 @@ struct Node6 {
   bool operator==(const Node6&) const = default;
 };
 
+// Gives `node` the 24 flag bits `bits`: the named ones are added to the
+// fields they name, the others are otherFlags.
+void takeFlagBits(std::uint32_t bits, Node6& node);
+
 struct Area6 {
   std::string tag{};         // 52 bytes
   std::uint8_t type = 0;     // 4 bits
@@ -551,6 +556,16 @@ inline bool noArcReaches(const Image& image, std::size_t at) {
 // The filler of trailing bytes not given: byte i is i * 7 + 1.
 inline std::uint8_t tailFiller(std::size_t i) {
   return static_cast<std::uint8_t>(i * 7 + 1);
+}
+
+// How many of the trailing bytes `tail` come before the filler that ends
+// them: those a description gives, the rest left to the filler.
+inline std::size_t beforeFiller(std::span<const std::uint8_t> tail) {
+  std::size_t kept = tail.size();
+  while (kept > 0 && tail[kept - 1] == tailFiller(kept - 1)) {
+    --kept;
+  }
+  return kept;
 }
 
 }  // namespace tolvane::description

@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
+
+#include "description/put_bytes.h"
 
 namespace fixture {
 namespace {
 
-void put16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  put16(bytes, at, static_cast<std::uint16_t>(value & 0xFFFF));
-  put16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-void putText(Bytes& bytes, std::size_t at, std::size_t size, const std::string& text) {
-  const std::size_t n = std::min(size, text.size());
-  std::copy_n(text.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
+using put::append;
+using put::put16;
+using put::put32;
+using put::putAddress;
+using put::putAka;
+using put::putText;
 
 // A text that ends inside its field ends in a NUL there, over whatever an
 // earlier, longer text left.
@@ -30,32 +25,10 @@ void putEndedText(Bytes& bytes, std::size_t at, std::size_t size, const std::str
   }
 }
 
-// Grown first, then filled: GCC 12 at -O3 takes an insert at the end here
-// for a write past the block.
-void append(Bytes& to, const Bytes& from) {
-  const std::size_t at = to.size();
-  to.resize(at + from.size());
-  std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-void putAka(Bytes& bytes, std::size_t at, const Aka& aka) {
-  put16(bytes, at + 0, aka.zone);
-  put16(bytes, at + 2, aka.net);
-  put16(bytes, at + 4, aka.node);
-  put16(bytes, at + 6, aka.point);
-  putText(bytes, at + 8, 34, aka.domain);
-}
-
 Bytes nodeRecord(const Node& node) {
   Bytes record(kNodeSize, 0);
-  put16(record, 0, node.zone);
-  put16(record, 2, node.net);
-  put16(record, 4, node.node);
-  put16(record, 6, node.point);
-  put16(record, 8, node.arcdest.zone);
-  put16(record, 10, node.arcdest.net);
-  put16(record, 12, node.arcdest.node);
-  put16(record, 14, node.arcdest.point);
+  putAddress(record, 0, {node.zone, node.net, node.node, node.point});
+  putAddress(record, 8, node.arcdest);
   put16(record, 20, node.flags);
   putText(record, 24, 9, node.password);
   // One bit per area: conference c is bit 7 - c % 8 of byte c / 8.
@@ -176,6 +149,19 @@ Bytes Image::bytes() const {
   }
   appendTail(out, tail, tailSize, cut);
   return out;
+}
+
+Bytes layOut(std::variant<tolvane::description::Image, tolvane::description::Image6> described) {
+  return std::visit(
+      [](auto& image) {
+        using Described = std::remove_reference_t<decltype(image)>;
+        if constexpr (std::is_same_v<Described, tolvane::description::Image6>) {
+          return Image6{std::move(image)}.bytes();
+        } else {
+          return Image{std::move(image)}.bytes();
+        }
+      },
+      described);
 }
 
 void appendTail(Bytes& out, const Bytes& tail, std::optional<std::uint32_t> tailSize,

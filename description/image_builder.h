@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "description/description.h"
@@ -68,6 +69,9 @@ struct Image6 : tolvane::description::Image6 {
   Bytes junk() const;
   Bytes bytes() const;
 };
+
+// The bytes of a description read in either form (readAnyDescription).
+Bytes layOut(std::variant<tolvane::description::Image, tolvane::description::Image6> described);
 
 // The same system as FastEcho 1.46 lays it out once it has upgraded a 1.41
 // FASTECHO.CFG: for whole-system images (no raw junk, no cut, no count

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "description/image_builder.h"
+#include "description/put_bytes.h"
 
 namespace fixture {
 namespace {
@@ -18,44 +19,16 @@ using tolvane::description::Packer6;
 using tolvane::description::Records6;
 using tolvane::description::Route6;
 
-constexpr std::size_t kHeader6Size = 4644;
-
-void put16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  put16(bytes, at, static_cast<std::uint16_t>(value & 0xFFFF));
-  put16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-void put64(Bytes& bytes, std::size_t at, std::uint64_t value) {
-  put32(bytes, at, static_cast<std::uint32_t>(value & 0xFFFFFFFF));
-  put32(bytes, at + 4, static_cast<std::uint32_t>(value >> 32));
-}
-
-// A text, cut at its field's size; the rest of the field stays zero.
-void putText(Bytes& bytes, std::size_t at, std::size_t size, const std::string& text) {
-  const std::size_t n = std::min(size, text.size());
-  std::copy_n(text.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-void putAddress(Bytes& bytes, std::size_t at, const tolvane::Address& address) {
-  put16(bytes, at + 0, address.zone);
-  put16(bytes, at + 2, address.net);
-  put16(bytes, at + 4, address.node);
-  put16(bytes, at + 6, address.point);
-}
-
-void append(Bytes& to, const Bytes& from) {
-  const std::size_t at = to.size();
-  to.resize(at + from.size());
-  std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
-}
+using put::append;
+using put::put16;
+using put::put32;
+using put::put64;
+using put::putAddress;
+using put::putAka;
+using put::putText;
 
 Bytes header(const Image6& image, const Header6& values) {
-  Bytes out(kHeader6Size, 0);
+  Bytes out(kHeaderSize, 0);
   put16(out, 0, image.revision);
   put32(out, 2, image.flags);
   put16(out, 6, values.nodeCnt);
@@ -83,9 +56,8 @@ Bytes header(const Image6& image, const Header6& values) {
 }
 
 Bytes akaRecord(const tolvane::description::Aka& aka) {
-  Bytes record(42, 0);
-  putAddress(record, 0, {aka.zone, aka.net, aka.node, aka.point});
-  putText(record, 8, 34, aka.domain);
+  Bytes record(kAkaSize, 0);
+  putAka(record, 0, aka);
   return record;
 }
 
@@ -163,7 +135,7 @@ Bytes block6Bytes(const Block6& block) {
 
 // A record laid out in full, then cut to the header's size.
 Bytes nodeRecord(const Node6& node, const Header6& values) {
-  const std::size_t bitmap = (std::size_t{values.maxAreas} + 7) / 8;
+  const std::size_t bitmap = tolvane::description::bitmapSize(values.maxAreas);
   Bytes record(std::max<std::size_t>(values.nodeRecSize, 95 + bitmap + node.rest.size()), 0);
   putAddress(record, 0, node.address);
   putAddress(record, 8, node.arcdest);

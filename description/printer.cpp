@@ -36,16 +36,6 @@ void printBlock(Printer& out, const ExtensionBlock& block) {
   out.bytes(withoutTrailingZeros(std::move(body)));
 }
 
-void printAka(Printer& out, std::size_t i, const Aka& aka) {
-  std::string statement =
-      "aka " + std::to_string(i) + " " + address(aka.zone, aka.net, aka.node, aka.point);
-  if (!aka.domain.empty()) {
-    statement += ' ';
-    statement += escaped(aka.domain, Spaces::InWord);
-  }
-  out.line(statement);
-}
-
 void printNode(Printer& out, const Node& node) {
   std::string statement = "node " + address(node.zone, node.net, node.node, node.point);
   for (const auto& [bit, word] : {std::pair{kDirectFlag, " direct"},
@@ -107,14 +97,7 @@ void printTail(Printer& out, const Image& image) {
   if (size == 0) {
     return;
   }
-  out.line("tail " + std::to_string(size));
-  // What the filler gives on its own is left to it.
-  Bytes content = image.tail;
-  content.resize(std::min(content.size(), size));
-  while (!content.empty() && content.back() == tailFiller(content.size() - 1)) {
-    content.pop_back();
-  }
-  out.bytes(content);
+  out.tail(image.tail, size);
 }
 }  // namespace
 
@@ -177,7 +160,7 @@ std::string printDescription(const Image& image, const Notes& notes) {
   }
   for (std::size_t i = 0; i < kAkaEntries; ++i) {
     if (image.akas[i] != Aka{}) {
-      printAka(out, i, image.akas[i]);
+      out.line(akaStatement(i, image.akas[i]));
     }
   }
   if (image.akaBlock) {

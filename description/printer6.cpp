@@ -106,14 +106,8 @@ std::string packerFields(const Packer6& packer) {
 
 void printAkas(Printer& out, const std::vector<Aka>& akas) {
   for (std::size_t i = 0; i < akas.size(); ++i) {
-    const Aka& aka = akas[i];
-    if (aka != Aka{}) {
-      std::string statement = "aka " + std::to_string(i) + " " +
-                              tolvane::addressText({aka.zone, aka.net, aka.node, aka.point});
-      if (!aka.domain.empty()) {
-        statement += ' ' + escaped(aka.domain, Spaces::InWord);
-      }
-      out.line(statement);
+    if (akas[i] != Aka{}) {
+      out.line(akaStatement(i, akas[i]));
     }
   }
 }
@@ -182,11 +176,7 @@ void printBlock(Printer& out, const Block6& block) {
     out.bytes(block.bytes);
     return;
   }
-  std::string statement = "block " + hex(block.type, 4) + " " + std::to_string(block.bytes.size());
-  if (block.length) {
-    statement += " length=" + std::to_string(*block.length);
-  }
-  out.line(statement);
+  out.line(counted("block " + hex(block.type, 4), block.bytes.size(), block));
   out.bytes(withoutTrailingZeros(block.bytes));
 }
 
@@ -269,14 +259,7 @@ void printTail(Printer& out, const Image6& image) {
   if (!image.tailSize && image.tail.empty()) {
     return;
   }
-  const std::size_t size = image.tailSize.value_or(static_cast<std::uint32_t>(image.tail.size()));
-  out.line("tail " + std::to_string(size));
-  Bytes content = image.tail;
-  content.resize(std::min(content.size(), size));
-  while (!content.empty() && content.back() == tailFiller(content.size() - 1)) {
-    content.pop_back();
-  }
-  out.bytes(content);
+  out.tail(image.tail, image.tailSize.value_or(static_cast<std::uint32_t>(image.tail.size())));
 }
 
 }  // namespace

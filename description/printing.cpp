@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "description/escapes.h"
+#include "fastecho/address.h"
 
 namespace tolvane::description {
 
@@ -57,6 +58,16 @@ std::string boardNumber(std::uint16_t board) {
   return board <= 200 ? std::to_string(board) : hex(board, 4);
 }
 
+std::string akaStatement(std::size_t i, const Aka& aka) {
+  std::string statement = "aka " + std::to_string(i) + " " +
+                          tolvane::addressText({aka.zone, aka.net, aka.node, aka.point});
+  if (!aka.domain.empty()) {
+    statement += ' ';
+    statement += escaped(aka.domain, Spaces::InWord);
+  }
+  return statement;
+}
+
 std::string areaChoices(unsigned origin, std::uint16_t board, std::uint16_t conference) {
   std::string fields;
   if (origin != 0) {
@@ -103,6 +114,14 @@ void Printer::text(std::string_view keyword, std::string_view value) {
     statement += escaped(value, Spaces::AtEnds);
   }
   line(statement);
+}
+
+void Printer::tail(const Bytes& tail, std::size_t size) {
+  line("tail " + std::to_string(size));
+  Bytes content = tail;
+  content.resize(std::min(content.size(), size));
+  content.resize(beforeFiller(content));
+  bytes(content);
 }
 
 void Printer::bytes(const Bytes& content) {

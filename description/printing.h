@@ -29,6 +29,9 @@ std::string passwordField(std::string_view word, std::string_view password);
 // hexadecimal, where their bits show.
 std::string boardNumber(std::uint16_t board);
 
+// "aka i zone:net/node.point domain", the domain left out when empty.
+std::string akaStatement(std::size_t i, const Aka& aka);
+
 // The fields of an area statement that both forms leave out at 0:
 // " origin=N board=N conference=N", each only when set.
 std::string areaChoices(unsigned origin, std::uint16_t board, std::uint16_t conference);
@@ -46,6 +49,9 @@ class Printer {
   void text(std::string_view keyword, std::string_view value);
   // Bytes lines of at most 16 items; runs of four or more as "5a*20".
   void bytes(const Bytes& content);
+  // "tail N" and the bytes of `tail` within N that the filler does not
+  // give on its own.
+  void tail(const Bytes& tail, std::size_t size);
 
  private:
   std::string& out_;

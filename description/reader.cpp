@@ -12,20 +12,17 @@ namespace {
 Area parseArea(const std::vector<std::string_view>& words, int line) {
   Area area;
   eachField(words, 1, line, [&](std::string_view name, std::optional<std::string_view> value) {
-    const auto small = [&](std::uint64_t limit) {
-      return static_cast<std::uint8_t>(number(needValue(value, name, line), limit, line));
-    };
     const auto text = [&] { return unescaped(needValue(value, name, line), line); };
     if (name == "type") {
-      area.type = small(255);
+      area.type = smallValue(value, name, 255, line);
     } else if (name == "storage") {
-      area.storage = small(7);
+      area.storage = smallValue(value, name, 7, line);
     } else if (name == "aka") {
-      area.akaIndex = small(15);
+      area.akaIndex = smallValue(value, name, 15, line);
     } else if (name == "key") {
-      area.orderKey = small(31);
+      area.orderKey = smallValue(value, name, 31, line);
     } else if (name == "origin") {
-      area.origin = small(7);
+      area.origin = smallValue(value, name, 7, line);
     } else if (name == "board") {
       area.board = u16(needValue(value, name, line), line);
     } else if (name == "conference") {
@@ -49,11 +46,11 @@ Node parseNode(const std::vector<std::string_view>& words, int line) {
     failAtLine(line, "node needs an address: node zone:net/node.point");
   }
   Node node;
-  const auto where = parseAddress(words[1], line);
-  node.zone = where[0];
-  node.net = where[1];
-  node.node = where[2];
-  node.point = where[3];
+  const tolvane::Address where = parseAddress(words[1], line);
+  node.zone = where.zone;
+  node.net = where.net;
+  node.node = where.node;
+  node.point = where.point;
   eachField(words, 2, line, [&](std::string_view name, std::optional<std::string_view> value) {
     constexpr std::array<std::pair<std::string_view, std::uint16_t>, 4> kWords = {
         {{"direct", kDirectFlag},
@@ -75,8 +72,7 @@ Node parseNode(const std::vector<std::string_view>& words, int line) {
       node.flags |= static_cast<std::uint16_t>(number(needValue(value, name, line), 15, line)
                                                << kPackerShift);
     } else if (name == "arcdest") {
-      const auto to = parseAddress(needValue(value, name, line), line);
-      node.arcdest = {to[0], to[1], to[2], to[3]};
+      node.arcdest = parseAddress(needValue(value, name, line), line);
     } else if (name == "password") {
       node.password = value ? unescaped(*value, line) : std::string(kHiddenPassword);
     } else if (name == "areas") {
@@ -108,12 +104,7 @@ class Reader {
 
   void statement(const std::vector<std::string_view>& words, std::string_view line, int n) {
     const std::string_view keyword = words[0];
-    const auto one = [&]() -> std::string_view {
-      if (words.size() != 2) {
-        failAtLine(n, std::string(keyword) + " takes one value");
-      }
-      return words[1];
-    };
+    const auto one = [&] { return oneValue(words, n); };
     const auto rest = [&] { return unescaped(restAfter(line, 1), n); };
     if (keyword != "bytes" && keyword != "aka") {
       piece_ = Piece::None;
@@ -233,13 +224,9 @@ class Reader {
   }
 
   void aka(const std::vector<std::string_view>& words, int n) {
-    if (words.size() < 3 || words.size() > 4) {
-      failAtLine(n, "aka takes its entry, address and domain: aka 1 2:240/1.0 fidonet");
-    }
+    needAkaWords(words, n);
     const std::uint64_t i = number(words[1], kAkaEntries - 1, n);
-    const auto where = parseAddress(words[2], n);
-    image_.akas[i] = Aka{where[0], where[1], where[2], where[3],
-                         words.size() == 4 ? unescaped(words[3], n) : std::string()};
+    image_.akas[i] = akaOf(words, n);
   }
 
   void bytes(const std::vector<std::string_view>& words, int n) {

@@ -61,26 +61,6 @@ bool isEntryWord(std::string_view word) {
                              [word](const RecordsWord& records) { return records.entry == word; });
 }
 
-tolvane::Address addressOf(std::string_view text, int line) {
-  const auto where = parseAddress(text, line);
-  return {where[0], where[1], where[2], where[3]};
-}
-
-std::uint8_t small(std::optional<std::string_view> value, std::string_view name,
-                   std::uint64_t limit, int line) {
-  return static_cast<std::uint8_t>(number(needValue(value, name, line), limit, line));
-}
-
-// The named bits of `bits` go to their fields, the others to otherFlags.
-void takeFlagBits(std::uint32_t bits, Node6& node) {
-  node.passive = node.passive || (bits & 0x000001) != 0;
-  node.status = static_cast<ArcmailStatus>(static_cast<unsigned>(node.status) | ((bits >> 8) & 3));
-  node.direct = node.direct || (bits & 0x000400) != 0;
-  node.noFileAttach = node.noFileAttach || (bits & 0x000800) != 0;
-  node.packer = static_cast<std::uint8_t>(node.packer | ((bits >> 17) & 0xF));
-  node.otherFlags = bits & ~kNamedNodeFlags6;
-}
-
 // The words of a node statement that take no value.
 bool nodeWord(std::string_view name, Node6& node, bool& statusGiven, int line) {
   for (std::size_t s = 0; s < kArcmailStatusWords.size(); ++s) {
@@ -114,11 +94,11 @@ bool nodeField(std::string_view name, std::optional<std::string_view> value, Nod
     return value ? unescaped(*value, line) : std::string(kHiddenPassword);
   };
   if (name == "packer") {
-    node.packer = small(value, name, 15, line);
+    node.packer = smallValue(value, name, 15, line);
   } else if (name == "aka") {
-    node.aka = small(value, name, 255, line);
+    node.aka = smallValue(value, name, 255, line);
   } else if (name == "arcdest") {
-    node.arcdest = addressOf(needValue(value, name, line), line);
+    node.arcdest = parseAddress(needValue(value, name, line), line);
   } else if (name == "flags") {
     bits |= static_cast<std::uint32_t>(number(needValue(value, name, line), 0xFFFFFF, line));
   } else if (name == "password") {
@@ -140,7 +120,7 @@ Node6 parseNode(const std::vector<std::string_view>& words, int line) {
     failAtLine(line, "node needs an address: node zone:net/node.point");
   }
   Node6 node;
-  node.address = addressOf(words[1], line);
+  node.address = parseAddress(words[1], line);
   bool statusGiven = false;
   std::uint32_t bits = 0;
   eachField(words, 2, line, [&](std::string_view name, std::optional<std::string_view> value) {
@@ -161,15 +141,15 @@ Area6 parseArea(const std::vector<std::string_view>& words, int line) {
   eachField(words, 1, line, [&](std::string_view name, std::optional<std::string_view> value) {
     const auto text = [&] { return unescaped(needValue(value, name, line), line); };
     if (name == "type") {
-      area.type = small(value, name, 15, line);
+      area.type = smallValue(value, name, 15, line);
     } else if (name == "storage") {
-      area.storage = small(value, name, 15, line);
+      area.storage = smallValue(value, name, 15, line);
     } else if (name == "aka") {
-      area.aka = small(value, name, 255, line);
+      area.aka = smallValue(value, name, 255, line);
     } else if (name == "group") {
-      area.group = small(value, name, 255, line);
+      area.group = smallValue(value, name, 255, line);
     } else if (name == "origin") {
-      area.origin = small(value, name, 31, line);
+      area.origin = smallValue(value, name, 31, line);
     } else if (name == "board") {
       area.board = u16(needValue(value, name, line), line);
     } else if (name == "conference") {
@@ -213,7 +193,7 @@ Route6 parseRoute(const std::vector<std::string_view>& words, int line) {
   }
   Route6 route;
   for (std::size_t i = 2; i < words.size(); ++i) {
-    route.addresses[i - 2] = addressOf(words[i], line);
+    route.addresses[i - 2] = parseAddress(words[i], line);
   }
   return route;
 }
@@ -290,13 +270,6 @@ class Reader6 {
     }
   }
 
-  std::string_view one(const std::vector<std::string_view>& words, int n) {
-    if (words.size() != 2) {
-      failAtLine(n, std::string(words[0]) + " takes one value");
-    }
-    return words[1];
-  }
-
   bool header(const std::vector<std::string_view>& words, std::string_view line, int n) {
     const std::string_view keyword = words[0];
     for (const auto& [word, path] : kPaths) {
@@ -307,24 +280,24 @@ class Reader6 {
     }
     for (const auto& [word, value] : kWords16) {
       if (keyword == word) {
-        image_.*value = u16(one(words, n), n);
+        image_.*value = u16(oneValue(words, n), n);
         return true;
       }
     }
     for (const auto& [word, value] : kCounts8) {
       if (keyword == word) {
-        image_.*value = static_cast<std::uint8_t>(number(one(words, n), 255, n));
+        image_.*value = static_cast<std::uint8_t>(number(oneValue(words, n), 255, n));
         return true;
       }
     }
     if (keyword == "revision") {
       failAtLine(n, "revision is the first statement, and only that");
     } else if (keyword == "flags") {
-      image_.flags = static_cast<std::uint32_t>(number(one(words, n), 0xFFFFFFFF, n));
+      image_.flags = static_cast<std::uint32_t>(number(oneValue(words, n), 0xFFFFFFFF, n));
     } else if (keyword == "mailer") {
       image_.mailer = mailerOf(words, n);
     } else if (keyword == "offset") {
-      image_.offset = static_cast<std::uint32_t>(number(one(words, n), 0xFFFFFFFF, n));
+      image_.offset = static_cast<std::uint32_t>(number(oneValue(words, n), 0xFFFFFFFF, n));
     } else {
       return false;
     }
@@ -413,7 +386,8 @@ class Reader6 {
     const auto i = static_cast<std::size_t>(number(words[1], count - 1, n));
     switch (recordsOf(block->type)) {
       case Records6::Akas:
-        block->akas[i] = parseAka(words, n);
+        needAkaWords(words, n);
+        block->akas[i] = akaOf(words, n);
         break;
       case Records6::Origins:
       case Records6::Groups:
@@ -440,25 +414,16 @@ class Reader6 {
     return words;
   }
 
-  static Aka parseAka(const std::vector<std::string_view>& words, int n) {
-    if (words.size() < 3 || words.size() > 4) {
-      failAtLine(n, "aka takes its entry, address and domain: aka 1 2:240/1.0 fidonet");
-    }
-    const tolvane::Address where = addressOf(words[2], n);
-    return Aka{where.zone, where.net, where.node, where.point,
-               words.size() == 4 ? unescaped(words[3], n) : std::string()};
-  }
-
   bool records(const std::vector<std::string_view>& words, int n) {
     const std::string_view keyword = words[0];
     if (keyword == "junk") {
-      image_.junkSize = static_cast<std::uint32_t>(number(one(words, n), kMostBytes, n));
+      image_.junkSize = static_cast<std::uint32_t>(number(oneValue(words, n), kMostBytes, n));
       piece_ = Piece::Junk;
     } else if (keyword == "nodebytes") {
       if (nodeBytesSize_) {
         failAtLine(n, "a second nodebytes statement");
       }
-      nodeBytesSize_ = number(one(words, n), kMostBytes, n);
+      nodeBytesSize_ = number(oneValue(words, n), kMostBytes, n);
       spend(*nodeBytesSize_, n);
       piece_ = Piece::NodeBytes;
     } else if (keyword == "node") {
@@ -471,10 +436,10 @@ class Reader6 {
       if (image_.tailSize) {
         failAtLine(n, "a second tail statement");
       }
-      image_.tailSize = static_cast<std::uint32_t>(number(one(words, n), 0xFFFFFFFF, n));
+      image_.tailSize = static_cast<std::uint32_t>(number(oneValue(words, n), 0xFFFFFFFF, n));
       piece_ = Piece::Tail;
     } else if (keyword == "cut") {
-      image_.cut = static_cast<std::uint32_t>(number(one(words, n), 0xFFFFFFFF, n));
+      image_.cut = static_cast<std::uint32_t>(number(oneValue(words, n), 0xFFFFFFFF, n));
     } else {
       return false;
     }
@@ -542,6 +507,15 @@ class Reader6 {
 };
 
 }  // namespace
+
+void takeFlagBits(std::uint32_t bits, Node6& node) {
+  node.passive = node.passive || (bits & 0x000001) != 0;
+  node.status = static_cast<ArcmailStatus>(static_cast<unsigned>(node.status) | ((bits >> 8) & 3));
+  node.direct = node.direct || (bits & 0x000400) != 0;
+  node.noFileAttach = node.noFileAttach || (bits & 0x000800) != 0;
+  node.packer = static_cast<std::uint8_t>(node.packer | ((bits >> 17) & 0xF));
+  node.otherFlags = bits & ~kNamedNodeFlags6;
+}
 
 Image6 readDescription6(std::string_view text) {
   return Reader6().read(text);

@@ -62,7 +62,7 @@ std::uint16_t u16(std::string_view word, int line) {
   return static_cast<std::uint16_t>(number(word, 0xFFFF, line));
 }
 
-std::array<std::uint16_t, 4> parseAddress(std::string_view text, int line) {
+tolvane::Address parseAddress(std::string_view text, int line) {
   const std::size_t colon = text.find(':');
   const std::size_t slash = text.find('/');
   const std::size_t dot = text.find('.');
@@ -105,6 +105,30 @@ std::string_view needValue(std::optional<std::string_view> value, std::string_vi
     failAtLine(line, std::string(name) + " needs a value: " + std::string(name) + "=...");
   }
   return *value;
+}
+
+std::uint8_t smallValue(std::optional<std::string_view> value, std::string_view name,
+                        std::uint64_t limit, int line) {
+  return static_cast<std::uint8_t>(number(needValue(value, name, line), limit, line));
+}
+
+std::string_view oneValue(const std::vector<std::string_view>& words, int line) {
+  if (words.size() != 2) {
+    failAtLine(line, std::string(words[0]) + " takes one value");
+  }
+  return words[1];
+}
+
+void needAkaWords(const std::vector<std::string_view>& words, int line) {
+  if (words.size() < 3 || words.size() > 4) {
+    failAtLine(line, "aka takes its entry, address and domain: aka 1 2:240/1.0 fidonet");
+  }
+}
+
+Aka akaOf(const std::vector<std::string_view>& words, int line) {
+  const tolvane::Address where = parseAddress(words[2], line);
+  return Aka{where.zone, where.net, where.node, where.point,
+             words.size() == 4 ? unescaped(words[3], line) : std::string()};
 }
 
 void parseBytes(const std::vector<std::string_view>& words, Bytes& into, std::uint64_t room,

@@ -5,7 +5,6 @@
 // fields and bytes lines. Each throws the DescriptionError of its line.
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,7 +30,7 @@ std::uint64_t number(std::string_view word, std::uint64_t limit, int line);
 std::uint16_t u16(std::string_view word, int line);
 
 // zone:net/node.point
-std::array<std::uint16_t, 4> parseAddress(std::string_view text, int line);
+tolvane::Address parseAddress(std::string_view text, int line);
 
 // "0-3,7": numbers below `count`, ascending.
 std::vector<std::uint16_t> parseNumberList(std::string_view text, std::uint32_t count, int line);
@@ -54,6 +53,20 @@ void eachField(const std::vector<std::string_view>& words, std::size_t skip, int
 }
 
 std::string_view needValue(std::optional<std::string_view> value, std::string_view name, int line);
+
+// The value of a "name=value" field as a number from 0 to `limit`, at most
+// 255.
+std::uint8_t smallValue(std::optional<std::string_view> value, std::string_view name,
+                        std::uint64_t limit, int line);
+
+// The one value of a statement such as "offset 468".
+std::string_view oneValue(const std::vector<std::string_view>& words, int line);
+
+// "aka 1 2:240/1.0 fidonet": needAkaWords throws unless the statement has
+// its entry, an address and at most a domain; akaOf reads the address and
+// the domain of one that has.
+void needAkaWords(const std::vector<std::string_view>& words, int line);
+Aka akaOf(const std::vector<std::string_view>& words, int line);
 
 // Reads "5a" and "5a*20" items into `into`, at most up to `room` bytes;
 // `spent` counts the bytes of the whole description.

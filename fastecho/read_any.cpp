@@ -6,7 +6,6 @@
 
 #include "base/stop.h"
 #include "fastecho/layout5.h"
-#include "fastecho/loader.h"
 #include "fastecho/revision5.h"
 #include "fastecho/revision6.h"
 

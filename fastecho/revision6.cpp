@@ -310,15 +310,4 @@ void readRevision6(Source& in, const InputNames& names, ConfigImage& image) {
   readHeld(names, image);
 }
 
-void readRevision6(std::span<const std::uint8_t> bytes, const InputNames& names,
-                   ConfigImage& image) {
-  auto file = std::make_unique<Revision6File>();
-  file->data =
-      std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes.size(), 1));
-  std::copy(bytes.begin(), bytes.end(), file->data.get());
-  file->size = bytes.size();
-  image.revision6File = std::move(file);
-  readHeld(names, image);
-}
-
 }  // namespace tolvane

@@ -36,8 +36,4 @@ struct InputNames {
 // fields at least, once the header is whole).
 void readRevision6(Source& in, const InputNames& names, ConfigImage& image);
 
-// The same from bytes already read (its bytes are copied).
-void readRevision6(std::span<const std::uint8_t> bytes, const InputNames& names,
-                   ConfigImage& image);
-
 }  // namespace tolvane

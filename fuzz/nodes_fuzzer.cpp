@@ -278,11 +278,12 @@ bool sendsBarePackets(std::string_view route) {
   return false;
 }
 
-// The texts, their passwords, and that no password shows anywhere else.
-void checkBuilt(tolvane::ConfigImage& image, const tolvane::AreaList& alist,
-                const ExistingSquish* squish, std::string_view name, tolvane::UnixPaths* unix,
-                const std::vector<std::string>& wanted, Built& built) {
-  built = build(image, alist, squish, name, unix);
+// The texts, their passwords, and that no password shows anywhere else;
+// returns the texts built.
+Built checkBuilt(tolvane::ConfigImage& image, const tolvane::AreaList& alist,
+                 const ExistingSquish* squish, std::string_view name, tolvane::UnixPaths* unix,
+                 const std::vector<std::string>& wanted) {
+  Built built = build(image, alist, squish, name, unix);
   checkRoute(built);
   const NodesLines lines = checkNodes(built);
   EXPECT(lines.passwords == wanted);
@@ -317,6 +318,7 @@ void checkBuilt(tolvane::ConfigImage& image, const tolvane::AreaList& alist,
   for (const std::string& warning : built.warnings) {
     EXPECT(warning.find('\n') == std::string::npos && warning.find('\r') == std::string::npos);
   }
+  return built;
 }
 
 bool underDriveC(std::string_view path) {
@@ -391,7 +393,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const std::vector<std::string> wanted =
       expectedPasswords(bytes, nodeTableOf(bytes, image->nodes.size()));
-  Built built;
   for (const auto& squish : squishes) {
     std::optional<ExistingSquish> facts;
     if (squish) {
@@ -401,10 +402,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input's name: its last bytes, up to past where it is cut.
     const std::string_view name =
         squish ? std::string_view("FASTECHO.CFG") : std::string_view(tail).substr(0, 230);
-    checkBuilt(*image, alist, facts ? &*facts : nullptr, name, nullptr, wanted, built);
+    checkBuilt(*image, alist, facts ? &*facts : nullptr, name, nullptr, wanted);
   }
   tolvane::UnixPaths paths({mapOfDriveC()});
-  checkBuilt(*image, alist, nullptr, "FASTECHO.CFG", &paths, wanted, built);
+  const Built built = checkBuilt(*image, alist, nullptr, "FASTECHO.CFG", &paths, wanted);
   checkUnixPaths(*image, built);
   return 0;
 }

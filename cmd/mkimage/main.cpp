@@ -10,7 +10,6 @@
 #include <fstream>
 #include <new>
 #include <sstream>
-#include <variant>
 
 #include "description/image_builder.h"
 #include "platform/platform.h"
@@ -36,16 +35,7 @@ int makeImage(int argc, char** argv) {
   }
   fixture::Bytes bytes;
   try {
-    bytes = std::visit(
-        [](auto described) {
-          using Described = decltype(described);
-          if constexpr (std::is_same_v<Described, tolvane::description::Image6>) {
-            return fixture::Image6{std::move(described)}.bytes();
-          } else {
-            return fixture::Image{std::move(described)}.bytes();
-          }
-        },
-        tolvane::description::readAnyDescription(text.str()));
+    bytes = fixture::layOut(tolvane::description::readAnyDescription(text.str()));
   } catch (const tolvane::description::DescriptionError& error) {
     std::fprintf(stderr, "%s: %s: %s\n", self, argv[1], error.what());
     return 1;

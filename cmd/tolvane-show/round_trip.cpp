@@ -1,12 +1,11 @@
 #include "cmd/tolvane-show/round_trip.h"
 
-#include <memory>
-#include <variant>
-
 #include "base/stop.h"
 #include "cmd/tolvane-show/show.h"
 #include "description/description.h"
 #include "description/image_builder.h"
+#include "fastecho/bytes.h"
+#include "fastecho/layout6.h"
 #include "fastecho/loader.h"
 #include "fastecho/revision6.h"
 #include "fastecho/source.h"
@@ -30,7 +29,9 @@ constexpr std::string_view kName = "FASTECHO.CFG";
 
 // tolvane for revision 5, tolvane6 for a file whose revision word is 6.
 Conversion convert(std::span<const std::uint8_t> bytes, tolvane::AddressMode mode) {
-  const bool revision6 = bytes.size() >= 2 && bytes[0] == 6 && bytes[1] == 0;
+  namespace header = tolvane::layout6::header;
+  const bool revision6 = bytes.size() >= header::revision.size &&
+                         tolvane::read16le(bytes, header::revision.offset) == header::kRevision;
   const std::string_view argv0 = revision6 ? "tolvane6" : "tolvane";
   tolvane::ConfigImage image;
   try {
@@ -75,10 +76,7 @@ std::string roundTripDifference(std::span<const std::uint8_t> bytes) {
   const tolvane::Shown first = show(bytes);
   fixture::Bytes again;
   try {
-    const auto described = tolvane::description::readAnyDescription(first.text);
-    again = std::holds_alternative<tolvane::description::Image6>(described)
-                ? fixture::Image6(std::get<tolvane::description::Image6>(described)).bytes()
-                : fixture::Image(std::get<tolvane::description::Image>(described)).bytes();
+    again = fixture::layOut(tolvane::description::readAnyDescription(first.text));
   } catch (const tolvane::description::DescriptionError& error) {
     return std::string("the description does not read back: ") + error.what();
   }

@@ -1,7 +1,7 @@
 #include "cmd/tolvane-show/show.h"
 
+#include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +11,9 @@
 #include "description/describe6.h"
 #include "fastecho/area_keywords.h"
 #include "fastecho/check_words.h"
+#include "fastecho/checks.h"
+#include "fastecho/layout5.h"
+#include "fastecho/layout6.h"
 #include "fastecho/nodes.h"
 #include "fastecho/packet_password.h"
 #include "fastecho/read_any.h"
@@ -63,13 +66,13 @@ std::string storageWords(std::uint8_t storage) {
 // FastEcho's Hudson board word: 1 to 200 a board, 0x4000 none, 0x8000 a
 // deleted area.
 std::string boardWords(std::uint16_t board) {
-  if (board >= 1 && board <= 200) {
+  if (board >= 1 && board <= layout5::area::kLastHudsonBoard) {
     return "Hudson board " + number(board);
   }
-  if (board == 0x4000) {
+  if (board == layout5::area::kNoBoard) {
     return "no Hudson board";
   }
-  if (board == 0x8000) {
+  if (board == layout5::area::kDeleted) {
     return "marked deleted (board 0x8000)";
   }
   return "board word " + number(board);
@@ -142,8 +145,8 @@ class Commentary {
   // The words of the header cut short: check 50, or a revision-6 file
   // shorter than its header.
   bool headerShort() const {
-    return outcome_.check == 50 ||
-           (image_.revision6File != nullptr && image_.revision6File->size < kHeaderSize);
+    return outcome_.check == checks::kHeaderRead.line ||
+           (image_.revision6File != nullptr && image_.revision6File->size < layout6::header::kSize);
   }
 
   std::string origin(std::size_t k) const {
@@ -352,7 +355,7 @@ class Commentary {
       return image_.revision5File->hasAkas;
     }
     return !image_.akas.empty() || (!outcome_.layoutStop && image_.revision6File != nullptr &&
-                                    image_.revision6File->size >= kHeaderSize);
+                                    image_.revision6File->size >= layout6::header::kSize);
   }
 
   std::string converter() const { return std::string(image_.converter); }
@@ -489,8 +492,6 @@ class Commentary {
     }
     return text + "; area lines are counted after the netmail line";
   }
-
-  static constexpr std::size_t kHeaderSize = 4644;
 
   const ConfigImage& image_;
   const ReadOutcome& outcome_;
