@@ -82,7 +82,11 @@ Built build(const tolvane::ConfigImage& image, const tolvane::AreaList& alist,
   EXPECT(tolvane::wholeText(text) == out.nodes);
   out.warnings = plan.warnings();
   out.archivers = plan.archivers();
-  out.folders = plan.folders();
+  // The folders NODES.CFG names: its zones' Outbound folders, then its
+  // areas' paths.
+  const tolvane::NamedFolders named = plan.namedFolders();
+  out.folders.assign(named.outbounds.begin(), named.outbounds.end());
+  out.folders.insert(out.folders.end(), named.areaPaths.begin(), named.areaPaths.end());
   out.passwords = plan.counts().passwords;
   out.end = plan.lineEnd();
   return out;

@@ -475,7 +475,6 @@ void NodesPlan::planAttach() {
         folder = own;
         zoneOutbounds_.push_back("Outbound " + folder + " " + zoneNumber);
         zoneFolders_.push_back(folder);
-        folders_.push_back(folder);
       } else {
         warn("zone " + zoneNumber +
              " has bundle names of another zone's in one folder with ArcmailAttach, and " +
@@ -513,7 +512,6 @@ void NodesPlan::planAreas() {
   const std::string_view outbound = image.outboundPath;
   const std::size_t lastBackslash = outbound.rfind('\\');
   const std::vector<std::optional<std::size_t>> twins = tagTwins(image);
-  bool passthru = false;
   std::vector<std::string> passiveOnly;
   areaPlans_.reserve(in_.alist.size());
   for (const std::size_t i : in_.alist) {
@@ -576,15 +574,6 @@ void NodesPlan::planAreas() {
         warn("passthrough " + areaName(area) + " left out: " + *misread);
         ++counts_.areasLeftOut;
         continue;
-      }
-      if (area.path.empty() && !passthru) {
-        // The folder of the paths made, the same for every area.
-        passthru = true;
-        const std::string folder =
-            ownPath(std::string(outbound.substr(0, lastBackslash)) + "\\PASSTHRU");
-        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
-          folders_.push_back(folder);
-        }
       }
       if (area.aka >= image.akas.size() || image.aka(area.aka).empty()) {
         warn("passthrough " + areaName(area) + " uses AKA " + number(area.aka) + ", which " +

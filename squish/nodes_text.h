@@ -71,10 +71,8 @@ class NodesPlan {
     std::size_t passiveOnly = 0;  // areas whose only links are passive nodes: no links line
   };
   const Counts& counts() const { return counts_; }
-  // The packer names compress.cfg must define, and the folders NODES.CFG
-  // names that Squish does not make itself.
+  // The packer names compress.cfg must define.
   const std::vector<std::string>& archivers() const { return archivers_; }
-  const std::vector<std::string>& folders() const { return folders_; }
   // The paths of NODES.CFG's lines that name folders.
   NamedFolders namedFolders() const;
 
@@ -148,7 +146,6 @@ class NodesPlan {
   std::vector<std::string> comments_;
   std::vector<std::string> warnings_;
   std::vector<std::string> archivers_;
-  std::vector<std::string> folders_;
   std::vector<bool> packerUsable_;
   std::vector<LinkText> linkTexts_;  // each node's
   // The paths of the area lines that are not views of the image: mapped,

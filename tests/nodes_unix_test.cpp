@@ -194,6 +194,28 @@ TEST(NodesUnix, TolvaneThenNodesTurnTheSetAndRunsAgainChangeNothing) {
   EXPECT_EQ(again.route, first.route);
 }
 
+// A passthrough area without a path gets one beside the outbound: under no
+// FROM, that path is the one the warning names, not the folder it lies in,
+// which no file holds.
+TEST(NodesUnix, UncoveredWarningsNameThePathsWritten) {
+  Sandbox box;
+  Image image = unixSystem();
+  image.outboundPath = "D:\\FD\\OUT";
+  image.areas.push_back({.tag = "PT", .storage = 7, .path = "", .orderText = "", .conference = 3});
+  image.nodeRecords[0].areas.push_back(3);
+  box.input(image);
+  ASSERT_EQ(box.run({"tolvane", "-4d"}).status, 0);
+  const Files run = runNodes(box, kUnix);
+  EXPECT_EQ(run.outcome.status, 0);
+  ASSERT_TRUE(run.nodes);
+  EXPECT_NE(run.nodes->find("EchoArea PT /FD/PASSTHRU/PT0003 -0 "), std::string::npos);
+  const std::string about = "warning: the DOS path ";
+  EXPECT_NE(run.outcome.err.find(about + "D:\\FD\\PASSTHRU\\PT0003 begins"), std::string::npos)
+      << run.outcome.err;
+  EXPECT_EQ(run.outcome.err.find(about + "D:\\FD\\PASSTHRU begins"), std::string::npos)
+      << run.outcome.err;
+}
+
 // Without --unix the same system keeps CR LF and DOS paths.
 TEST(NodesUnix, WithoutUnixTheDosFlowKeepsItsLineEndsAndPaths) {
   Sandbox box;
